@@ -1,0 +1,123 @@
+#include "core/command_handler.h"
+
+#include <array>
+#include <thread>
+#include <utility>
+
+#include "core/clip/fetch_article_command.h"
+#include "core/command_args.h"
+#include "core/file_commands.h"
+#include "core/result.h"
+
+namespace scrivlet {
+namespace {
+
+using Runner = Result<Json> (*)(const CommandArgs&);
+
+struct HostCommand {
+  std::string_view name;
+  bool asynchronous;
+  Runner run;
+};
+
+Result<Json> run_list_dir(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  auto entries = list_dir(*path);
+  if (!entries) return fail(entries.error());
+  return to_json(*entries);
+}
+
+Result<Json> run_read_text(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  auto text = read_text(*path);
+  if (!text) return fail(text.error());
+  return Json(std::move(text).value());
+}
+
+Result<Json> run_write_text(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  auto content = args.required_string("content");
+  if (!content) return fail(content.error());
+  Status written = write_text(*path, *content);
+  if (!written) return fail(written.error());
+  return Json(nullptr);
+}
+
+Result<Json> run_read_file_base64(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  auto b64 = read_file_base64(*path);
+  if (!b64) return fail(b64.error());
+  return Json(std::move(b64).value());
+}
+
+Result<Json> run_search_files(const CommandArgs& args) {
+  auto root = args.required_string("root");
+  if (!root) return fail(root.error());
+  auto query = args.required_string("query");
+  if (!query) return fail(query.error());
+  auto limit = args.optional_count("limit");
+  if (!limit) return fail(limit.error());
+  return to_json(search_files(*root, *query, limit->value_or(kDefaultSearchLimit)));
+}
+
+Result<Json> run_clear_webview_cache(const CommandArgs&) { return Json(clear_webview_cache()); }
+
+Result<Json> run_fetch_article(const CommandArgs& args) {
+  auto url = args.required_string("url");
+  if (!url) return fail(url.error());
+  return fetch_article_command(*url);
+}
+
+constexpr std::array<HostCommand, 7> kHostCommands{{
+    {"list_dir", false, &run_list_dir},
+    {"read_text", false, &run_read_text},
+    {"write_text", false, &run_write_text},
+    {"read_file_base64", false, &run_read_file_base64},
+    {"search_files", false, &run_search_files},
+    {"clear_webview_cache", false, &run_clear_webview_cache},
+    {"fetch_article", true, &run_fetch_article},
+}};
+
+CommandAnswer to_answer(Result<Json> result) {
+  if (result) return {true, std::move(result).value()};
+  return {false, Json(result.error())};
+}
+
+// Nothing thrown inside a command may escape: it becomes that request's failure.
+CommandAnswer run_guarded(Runner run, const CommandArgs& args) {
+  try {
+    return to_answer(run(args));
+  } catch (const std::exception& e) {
+    return {false, Json(std::string("internal error: ") + e.what())};
+  } catch (...) {
+    return {false, Json("internal error")};
+  }
+}
+
+}  // namespace
+
+bool handle_host_command(std::string_view name, const Json& args, const Responder& respond) {
+  for (const HostCommand& command : kHostCommands) {
+    if (command.name != name) continue;
+    if (!command.asynchronous) {
+      respond(run_guarded(command.run, CommandArgs(command.name, args)));
+      return true;
+    }
+    // Each asynchronous request runs on its own worker; several may be in flight at once.
+    std::thread([run = command.run, cmd = std::string(command.name), args, respond]() {
+      respond(run_guarded(run, CommandArgs(cmd, args)));
+    }).detach();
+    return true;
+  }
+  return false;
+}
+
+std::string command_not_found_text(std::string_view name) {
+  return "command " + std::string(name) + " not found";
+}
+
+}  // namespace scrivlet

@@ -1,0 +1,202 @@
+#include "core/file_commands.h"
+
+#include <dirent.h>
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "core/atomic_file.h"
+#include "core/system_error.h"
+#include "core/text_encoding.h"
+
+namespace scrivlet {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+bool is_existing_folder(const std::string& path, struct stat* st = nullptr) {
+  struct stat local {};
+  struct stat* s = st != nullptr ? st : &local;
+  return ::stat(path.c_str(), s) == 0 && S_ISDIR(s->st_mode);
+}
+
+// Reads the entries of an open folder; entries the system cannot report are skipped.
+template <typename Visit>
+void for_each_entry(DIR* dir, Visit&& visit) {
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(dir);
+    if (e == nullptr) break;
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    visit(*e);
+  }
+}
+
+// Sort key of list_dir: Unicode lower case compared byte by byte, stable.
+void sort_by_lower_name(std::vector<DirEntry>& entries) {
+  std::vector<std::pair<std::string, DirEntry>> keyed;
+  keyed.reserve(entries.size());
+  for (auto& e : entries) keyed.emplace_back(unicode_lower(e.name), std::move(e));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  entries.clear();
+  for (auto& k : keyed) entries.push_back(std::move(k.second));
+}
+
+Result<std::string> read_all_bytes(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return fail(system_message(errno));
+  std::unique_ptr<FILE, int (*)(FILE*)> file(f, &std::fclose);
+  std::string bytes;
+  std::array<char, 1 << 16> buf{};
+  for (;;) {
+    size_t n = std::fread(buf.data(), 1, buf.size(), file.get());
+    bytes.append(buf.data(), n);
+    if (n < buf.size()) {
+      if (std::ferror(file.get())) return fail(system_message(errno));
+      break;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+Json to_json(const DirEntry& entry) {
+  Json j = Json::object();
+  j["name"] = entry.name;
+  j["path"] = entry.path;
+  j["is_dir"] = entry.is_dir;
+  return j;
+}
+
+Json to_json(const std::vector<DirEntry>& entries) {
+  Json arr = Json::array();
+  for (const auto& e : entries) arr.push_back(to_json(e));
+  return arr;
+}
+
+bool has_note_extension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
+  std::string ext = unicode_lower(name.substr(dot + 1));
+  static constexpr std::array<std::string_view, 5> kNoteExtensions{"md", "markdown", "txt",
+                                                                   "mdown", "mkd"};
+  return std::find(kNoteExtensions.begin(), kNoteExtensions.end(), ext) != kNoteExtensions.end();
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+Result<std::vector<DirEntry>> list_dir(const std::string& path) {
+  if (!is_existing_folder(path)) return fail("不是有效目录: " + path);
+  DirHandle dir(opendir(path.c_str()));
+  if (!dir) return fail(system_message(errno));
+
+  std::vector<DirEntry> folders, files;
+  for_each_entry(dir.get(), [&](const dirent& e) {
+    std::string raw = e.d_name;
+    if (raw.front() == '.') return;
+    std::string full = join_path(path, raw);
+    std::string name = utf8_lossy(raw);
+    if (is_existing_folder(full)) {
+      folders.push_back({name, utf8_lossy(full), true});
+    } else if (has_note_extension(name)) {
+      files.push_back({name, utf8_lossy(full), false});
+    }
+  });
+  sort_by_lower_name(folders);
+  sort_by_lower_name(files);
+  for (auto& f : files) folders.push_back(std::move(f));
+  return folders;
+}
+
+Result<std::string> read_text(const std::string& path) {
+  auto bytes = read_all_bytes(path);
+  if (!bytes) return fail("读取失败: " + bytes.error());
+  if (!is_valid_utf8(*bytes)) return fail("读取失败: stream did not contain valid UTF-8");
+  return std::move(bytes).value();
+}
+
+Status write_text(const std::string& path, std::string_view content) {
+  std::string parent;
+  if (size_t slash = path.rfind('/'); slash != std::string::npos) parent = path.substr(0, slash);
+  if (!parent.empty()) {
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) != 0) {
+      if (g_mkdir_with_parents(parent.c_str(), 0777) != 0) return fail(system_message(errno));
+    }
+  }
+  Status written = replace_file_contents(path, content);
+  if (!written) return fail("写入失败: " + written.error());
+  return ok_status();
+}
+
+Result<std::string> read_file_base64(const std::string& path) {
+  auto bytes = read_all_bytes(path);
+  if (!bytes) return fail("读取失败: " + bytes.error());
+  if (bytes->empty()) return std::string();
+  std::unique_ptr<gchar, decltype(&g_free)> b64(
+      g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size()), &g_free);
+  return std::string(b64.get());
+}
+
+std::vector<DirEntry> search_files(const std::string& root, std::string_view query,
+                                   std::uint64_t limit) {
+  std::vector<DirEntry> results;
+  const std::string needle = unicode_lower(query);
+  if (needle.empty()) return results;
+
+  // Folders already searched, by device and inode, so that folder links cannot loop the walk.
+  std::set<std::pair<dev_t, ino_t>> seen;
+  std::vector<std::string> stack{root};
+  bool full = false;
+  while (!stack.empty() && !full) {
+    std::string folder = std::move(stack.back());
+    stack.pop_back();
+    if (results.size() >= limit) break;
+    struct stat st {};
+    if (!is_existing_folder(folder, &st) || !seen.insert({st.st_dev, st.st_ino}).second) continue;
+    DirHandle dir(opendir(folder.c_str()));
+    if (!dir) continue;
+    for_each_entry(dir.get(), [&](const dirent& e) {
+      if (full) return;
+      std::string_view raw = e.d_name;
+      if (raw.front() == '.') return;
+      std::string full_path = join_path(folder, raw);
+      bool is_folder = e.d_type == DT_DIR ||
+                       ((e.d_type == DT_LNK || e.d_type == DT_UNKNOWN) &&
+                        is_existing_folder(full_path));
+      if (is_folder) {
+        stack.push_back(std::move(full_path));
+        return;
+      }
+      std::string name = utf8_lossy(raw);
+      if (!has_note_extension(name)) return;
+      if (unicode_lower(name).find(needle) == std::string::npos) return;
+      results.push_back({name, utf8_lossy(full_path), false});
+      if (results.size() >= limit) full = true;
+    });
+  }
+  std::stable_sort(results.begin(), results.end(),
+                   [](const DirEntry& a, const DirEntry& b) { return a.path < b.path; });
+  return results;
+}
+
+std::string clear_webview_cache() { return "当前平台无需清理"; }
+
+}  // namespace scrivlet

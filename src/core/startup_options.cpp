@@ -1,0 +1,16 @@
+#include "core/startup_options.h"
+
+namespace scrivlet {
+
+StartupOptions parse_startup_options(std::span<const char* const> args) {
+  StartupOptions options;
+  // The first argument is the program itself; every other unknown argument is ignored.
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string_view a = args[i] != nullptr ? args[i] : "";
+    if (a == "--selftest") options.selftest = true;
+    if (a == "--automation") options.automation = true;
+  }
+  return options;
+}
+
+}  // namespace scrivlet

@@ -1,0 +1,79 @@
+#include "shell/application.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/app_config.h"
+#include "core/page_protocol.h"
+#include "shell/automation.h"
+#include "shell/command_channel.h"
+#include "shell/gobject_ptr.h"
+#include "shell/main_window.h"
+#include "shell/page_scheme.h"
+#include "shell/selftest_hook.h"
+#include "shell/shell_services.h"
+
+namespace scrivlet::shell {
+namespace {
+
+int fatal(const std::string& reason) {
+  std::fprintf(stderr, "error while running the application: %s\n", reason.c_str());
+  return 1;
+}
+
+// The web view keeps its data (the page's local storage) in a stable per-user folder.
+GObjectPtr<WebKitWebsiteDataManager> make_data_manager() {
+  const std::string id(app_config::kAppIdentifier);
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + id + "/webview";
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + id + "/webview";
+  return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
+      nullptr));
+}
+
+}  // namespace
+
+int run_application(const StartupOptions& options) {
+  if (!gtk_init_check(nullptr, nullptr)) return fatal("cannot open a display for the window");
+
+  auto data_manager = make_data_manager();
+  GObjectPtr<WebKitWebContext> context(
+      webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  if (!context) return fatal("cannot create the web view's context");
+  register_page_scheme(context.get());
+
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  add_injected_scripts(content.get());
+
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), options.automation);
+  webkit_settings_set_javascript_can_access_clipboard(settings.get(), FALSE);
+
+  auto* view_widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                   "user-content-manager", content.get(), "settings",
+                                   settings.get(), "is-controlled-by-automation",
+                                   options.automation ? TRUE : FALSE, nullptr);
+  if (view_widget == nullptr) return fatal("cannot create the web view");
+  auto* view = WEBKIT_WEB_VIEW(view_widget);
+  if (options.automation) enable_automation(context.get(), view);
+
+  auto window = std::make_unique<MainWindow>(std::string(app_config::kMainWindowLabel), view);
+  window->set_destroyed_handler([] { gtk_main_quit(); });
+
+  ShellOperations operations;
+  register_shell_services(operations, *window);
+  CommandChannel channel(content.get(), view, operations);
+
+  window->load(kPageStartUri);
+  window->present();
+  start_selftest_hook(options.selftest);
+
+  gtk_main();
+  return 0;
+}
+
+}  // namespace scrivlet::shell

@@ -1,0 +1,132 @@
+#include "shell/command_channel.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/asset_table.h"
+#include "core/command_handler.h"
+#include "core/page_protocol.h"
+
+namespace scrivlet::shell {
+namespace {
+
+constexpr const char* kHandlerName = "scrivlet";
+
+// Holds one request's reply until it is sent. Sending happens once, on the main thread.
+class ReplySlot {
+ public:
+  ReplySlot(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
+  ReplySlot(const ReplySlot&) = delete;
+  ReplySlot& operator=(const ReplySlot&) = delete;
+  ~ReplySlot() { release(); }
+
+  void send(const CommandAnswer& answer) {
+    if (reply_ == nullptr) return;
+    Json envelope = Json::object();
+    envelope["ok"] = answer.ok;
+    envelope["value"] = answer.value;
+    const std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply_, value.get());
+    release();
+  }
+
+ private:
+  void release() {
+    if (reply_ != nullptr) webkit_script_message_reply_unref(reply_);
+    reply_ = nullptr;
+    context_.reset();
+  }
+
+  WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCContext> context_;
+};
+
+struct PendingAnswer {
+  std::shared_ptr<ReplySlot> slot;
+  CommandAnswer answer;
+};
+
+// A responder that may be called from any thread and answers at most once, on the main thread.
+Responder make_responder(std::shared_ptr<ReplySlot> slot) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  return [slot = std::move(slot), answered](CommandAnswer answer) {
+    if (answered->exchange(true)) return;
+    auto* pending = new PendingAnswer{slot, std::move(answer)};
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          auto* job = static_cast<PendingAnswer*>(p);
+          job->slot->send(job->answer);
+          return G_SOURCE_REMOVE;
+        },
+        pending, [](gpointer p) { delete static_cast<PendingAnswer*>(p); });
+  };
+}
+
+bool served_from_asset_table(WebKitWebView* view) {
+  const gchar* uri = webkit_web_view_get_uri(view);
+  const std::string prefix = std::string(kPageScheme) + "://";
+  return uri != nullptr && std::string_view(uri).substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+CommandChannel::CommandChannel(WebKitUserContentManager* manager, WebKitWebView* view,
+                               const ShellOperations& operations)
+    : manager_(retain(manager)), view_(view), operations_(operations) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
+                                                                         nullptr);
+  const std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
+  message_signal_.reset(manager, g_signal_connect(manager, signal.c_str(),
+                                                  G_CALLBACK(&CommandChannel::on_message), this));
+}
+
+CommandChannel::~CommandChannel() {
+  message_signal_.disconnect();
+  webkit_user_content_manager_unregister_script_message_handler(manager_.get(), kHandlerName);
+}
+
+gboolean CommandChannel::on_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<CommandChannel*>(self)->dispatch(value, reply);
+  return TRUE;  // every request is answered, now or later
+}
+
+void CommandChannel::dispatch(JSCValue* value, WebKitScriptMessageReply* reply) {
+  auto slot = std::make_shared<ReplySlot>(reply, jsc_value_get_context(value));
+  Responder respond = make_responder(slot);
+
+  if (!served_from_asset_table(view_)) {
+    respond({false, Json("the command channel only serves the application's own page")});
+    return;
+  }
+  std::string text = jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : "";
+  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    respond({false, Json("malformed command request")});
+    return;
+  }
+  const std::string name = message["cmd"].get<std::string>();
+  const Json args = message.contains("args") ? message["args"] : Json::object();
+
+  if (handle_host_command(name, args, respond)) return;
+  if (operations_.run(name, args, [respond](CommandAnswer a) { respond(std::move(a)); })) return;
+  respond({false, Json(command_not_found_text(name))});
+}
+
+void add_injected_scripts(WebKitUserContentManager* manager) {
+  for (const InjectedScript& script : injected_scripts()) {
+    const std::string source(script.source);
+    WebKitUserScript* user_script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, user_script);
+    webkit_user_script_unref(user_script);
+  }
+}
+
+}  // namespace scrivlet::shell

@@ -1,0 +1,94 @@
+#include "core/command_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "temp_dir.h"
+
+namespace scrivlet {
+namespace {
+
+// Runs one direct-call command and answers what the responder got (exactly once).
+std::optional<CommandAnswer> call(std::string_view name, const Json& args) {
+  std::optional<CommandAnswer> got;
+  int answers = 0;
+  bool known = handle_host_command(name, args, [&](CommandAnswer a) {
+    ++answers;
+    got = std::move(a);
+  });
+  if (!known) return std::nullopt;
+  EXPECT_EQ(answers, 1) << name;
+  return got;
+}
+
+TEST(CommandHandler, ArgumentDecodingFailures) {
+  struct Case {
+    const char* command;
+    Json args;
+    const char* text;
+  } cases[] = {
+      {"read_text", Json::object(),
+       "invalid args `path` for command `read_text`: command read_text missing required key path"},
+      {"read_text", Json{{"path", 5}},
+       "invalid args `path` for command `read_text`: invalid type: integer `5`, expected a string"},
+      {"write_text", Json{{"path", "/tmp/x.md"}},
+       "invalid args `content` for command `write_text`: command write_text missing required key "
+       "content"},
+      {"search_files", Json{{"root", "/"}, {"query", "a"}, {"limit", -1}},
+       "invalid args `limit` for command `search_files`: invalid value: integer `-1`, expected "
+       "usize"},
+      {"search_files", Json{{"root", "/"}, {"query", "a"}, {"limit", "10"}},
+       "invalid args `limit` for command `search_files`: invalid type: string \"10\", expected "
+       "usize"},
+      {"list_dir", Json(nullptr),
+       "invalid args `path` for command `list_dir`: command list_dir missing required key path"},
+  };
+  for (const auto& c : cases) {
+    auto answer = call(c.command, c.args);
+    ASSERT_TRUE(answer) << c.command;
+    EXPECT_FALSE(answer->ok) << c.command;
+    EXPECT_EQ(answer->value, Json(c.text)) << c.command;
+  }
+}
+
+TEST(CommandHandler, NamesMatchExactly) {
+  EXPECT_FALSE(call("List_dir", Json::object()));
+  EXPECT_FALSE(call("list_dir ", Json::object()));
+  EXPECT_FALSE(call("", Json::object()));
+  EXPECT_EQ(command_not_found_text("List_dir"), "command List_dir not found");
+}
+
+TEST(CommandHandler, ExtraMembersAreIgnoredAndLimitDefaults) {
+  testing::TempDir dir;
+  for (int i = 0; i < 305; ++i) dir.file("n" + std::to_string(i) + ".md");
+  auto absent = call("search_files", Json{{"root", dir.path()}, {"query", "n"}, {"x", 1}});
+  auto null_limit = call("search_files", Json{{"root", dir.path()}, {"query", "n"}, {"limit", nullptr}});
+  ASSERT_TRUE(absent && absent->ok);
+  ASSERT_TRUE(null_limit && null_limit->ok);
+  EXPECT_EQ(absent->value.size(), 300u);
+  EXPECT_EQ(null_limit->value.size(), 300u);
+}
+
+TEST(CommandHandler, AnswersRecordsInOrderAndFailuresAsStrings) {
+  testing::TempDir dir;
+  dir.file("a.md", "hi");
+  auto listed = call("list_dir", Json{{"path", dir.path()}});
+  ASSERT_TRUE(listed && listed->ok);
+  EXPECT_EQ(listed->value.dump(), "[{\"name\":\"a.md\",\"path\":\"" + dir.path() +
+                                      "/a.md\",\"is_dir\":false}]");
+  auto missing = call("read_text", Json{{"path", dir / "nope.md"}});
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->ok);
+  ASSERT_TRUE(missing->value.is_string());
+  EXPECT_EQ(missing->value.get<std::string>(),
+            "读取失败: No such file or directory (os error 2)");
+  auto written = call("write_text", Json{{"path", dir / "b.md"}, {"content", "x"}});
+  ASSERT_TRUE(written && written->ok);
+  EXPECT_TRUE(written->value.is_null());
+  auto cache = call("clear_webview_cache", Json::object());
+  EXPECT_EQ(cache->value, Json("当前平台无需清理"));
+}
+
+}  // namespace
+}  // namespace scrivlet

@@ -1,0 +1,211 @@
+#include "core/file_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "core/text_encoding.h"
+#include "temp_dir.h"
+
+namespace scrivlet {
+namespace {
+
+using testing::TempDir;
+using testing::slurp;
+
+std::vector<std::string> names(const std::vector<DirEntry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.push_back(e.name);
+  return out;
+}
+
+TEST(NoteExtension, Rules) {
+  struct Case {
+    const char* name;
+    bool note;
+  } cases[] = {
+      {"a.md", true},        {"A.MD", true},      {"x.Markdown", true}, {"n.txt", true},
+      {"n.mdown", true},     {"n.mkd", true},     {"README", false},    {".md", false},
+      {"file.", false},      {"image.png", false}, {"a.md.bak", false}, {"..md", true},
+      {"été.MD", true},      {"a.mD", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_note_extension(c.name), c.note) << c.name;
+}
+
+TEST(ListDir, FoldersFirstThenNotesSortedCaseInsensitively) {
+  TempDir dir;
+  for (const char* f : {"b.md", "A.MD", "notes.txt", "image.png", "README", ".md", ".hidden.md"})
+    dir.file(f);
+  for (const char* d : {".git", "Zeta", "alpha", "ideas.md"}) dir.folder(d);
+
+  auto listed = list_dir(dir.path());
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  EXPECT_EQ(names(*listed), (std::vector<std::string>{"alpha", "ideas.md", "Zeta", "A.MD", "b.md",
+                                                      "notes.txt"}));
+  for (size_t i = 0; i < listed->size(); ++i) EXPECT_EQ((*listed)[i].is_dir, i < 3);
+  EXPECT_EQ((*listed)[0].path, dir.path() + "/alpha");
+}
+
+TEST(ListDir, PathJoiningAndLinks) {
+  TempDir dir;
+  dir.file("sub/n.md");
+  auto with_slash = list_dir(dir.path() + "/sub/");
+  ASSERT_TRUE(with_slash.ok());
+  EXPECT_EQ((*with_slash)[0].path, dir.path() + "/sub/n.md") << "no separator added twice";
+
+  // A link to a folder is a folder; a dangling link named like a note is listed as a note.
+  ASSERT_EQ(::symlink((dir / "sub").c_str(), (dir / "linked").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "dangling.md").c_str()), 0);
+  auto listed = list_dir(dir.path());
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(names(*listed), (std::vector<std::string>{"linked", "sub", "dangling.md"}));
+  EXPECT_TRUE((*listed)[0].is_dir);
+}
+
+TEST(ListDir, Failures) {
+  TempDir dir;
+  std::string file = dir.file("a.md");
+  EXPECT_EQ(list_dir(file).error(), "不是有效目录: " + file);
+  EXPECT_EQ(list_dir(dir / "missing").error(), "不是有效目录: " + (dir / "missing"));
+  if (::geteuid() != 0) {  // root can list anything
+    std::string locked = dir.folder("locked");
+    ::chmod(locked.c_str(), 0);
+    EXPECT_EQ(list_dir(locked).error(), "Permission denied (os error 13)");
+  }
+}
+
+TEST(ReadText, KeepsBytesExactlyAndRejectsOtherEncodings) {
+  TempDir dir;
+  EXPECT_EQ(*read_text(dir.file("bom.md", "\xEF\xBB\xBFhi")), "\xEF\xBB\xBFhi");
+  EXPECT_EQ(*read_text(dir.file("crlf.md", "a\r\nb\r\n")), "a\r\nb\r\n");
+  EXPECT_EQ(*read_text(dir.file("empty.md", "")), "");
+  EXPECT_EQ(read_text(dir.file("gbk.md", "\xC4\xE3\xBA\xC3")).error(),
+            "读取失败: stream did not contain valid UTF-8");
+  EXPECT_EQ(read_text(dir / "missing.md").error(),
+            "读取失败: No such file or directory (os error 2)");
+  EXPECT_EQ(read_text(dir.path()).error(), "读取失败: Is a directory (os error 21)");
+}
+
+TEST(ReadFileBase64, PaddingCases) {
+  TempDir dir;
+  struct Case {
+    std::string bytes;
+    const char* b64;
+  } cases[] = {{"", ""}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {std::string("\xff\xfe\x00", 3), "//4A"}};
+  for (const auto& c : cases) EXPECT_EQ(*read_file_base64(dir.file("f", c.bytes)), c.b64);
+  EXPECT_EQ(read_file_base64(dir / "nope").error(),
+            "读取失败: No such file or directory (os error 2)");
+}
+
+TEST(WriteText, WritesExactBytesAndCreatesFolders) {
+  TempDir dir;
+  const std::string deep = dir / "a/b/c/note.md";
+  ASSERT_TRUE(write_text(deep, "x\r\ny\n").ok());
+  EXPECT_EQ(slurp(deep), "x\r\ny\n");
+  ASSERT_TRUE(write_text(deep, "short").ok());
+  EXPECT_EQ(slurp(deep), "short") << "old content replaced, not overwritten in place";
+  ASSERT_TRUE(write_text(deep, "").ok());
+  EXPECT_EQ(slurp(deep), "");
+  for (const auto& e : std::filesystem::directory_iterator(dir / "a/b/c"))
+    EXPECT_EQ(e.path().filename(), "note.md") << "no temporary file left behind";
+}
+
+TEST(WriteText, KeepsPermissionsAndWritesThroughLinks) {
+  TempDir dir;
+  std::string target = dir.file("real.md", "old");
+  ::chmod(target.c_str(), 0640);
+  ASSERT_EQ(::symlink("real.md", (dir / "link.md").c_str()), 0);
+  ASSERT_TRUE(write_text(dir / "link.md", "new").ok());
+  EXPECT_EQ(slurp(target), "new");
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "link.md").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself stays a link";
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(WriteText, FailuresLeaveTheOldFileIntact) {
+  TempDir dir;
+  std::string note = dir.file("note.md", std::string(3000, 'o'));
+
+  // A write that runs out of room half way (the file-size limit stands in for a full disk).
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Status big = write_text(note, std::string(5000, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.error(), "写入失败: File too large (os error 27)");
+  EXPECT_EQ(slurp(note), std::string(3000, 'o'));
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename(), "note.md") << "the temporary file is removed";
+
+  // A parent that is a file cannot become a folder: the system message alone.
+  dir.file("plain");
+  EXPECT_EQ(write_text(dir / "plain/sub/x.md", "x").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(write_text(dir.path(), "x").error(), "写入失败: Is a directory (os error 21)");
+
+  if (::geteuid() != 0) {
+    std::string ro = dir.folder("ro");
+    ::chmod(ro.c_str(), 0500);
+    EXPECT_EQ(write_text(ro + "/new.md", "x").error(), "写入失败: Permission denied (os error 13)");
+  }
+}
+
+TEST(SearchFiles, MatchesNoteNamesCaseInsensitively) {
+  TempDir dir;
+  for (const char* f : {"Alpha.md", "beta.MD", "two  spaces.md", "one space.md", "gamma.png",
+                        "sub/deep/Delta.txt", ".hidden/alpha.md", "sub/.x/alpha.md", "alpha.md/x.md"})
+    dir.file(f);
+  auto find = [&](std::string_view q, std::uint64_t limit = kDefaultSearchLimit) {
+    std::vector<std::string> out;
+    for (const auto& e : search_files(dir.path(), q, limit)) {
+      EXPECT_FALSE(e.is_dir);
+      out.push_back(e.path.substr(dir.path().size() + 1));
+    }
+    return out;
+  };
+  EXPECT_EQ(find("alpha"), (std::vector<std::string>{"Alpha.md"}));
+  EXPECT_EQ(find("MD"), (std::vector<std::string>{"Alpha.md", "alpha.md/x.md", "beta.MD",
+                                                  "one space.md", "two  spaces.md"}));
+  EXPECT_EQ(find("  "), (std::vector<std::string>{"two  spaces.md"}));
+  EXPECT_EQ(find("delta"), (std::vector<std::string>{"sub/deep/Delta.txt"}));
+  EXPECT_TRUE(find("").empty());
+  EXPECT_TRUE(find("gamma").empty()) << "only notes";
+  EXPECT_TRUE(find("md", 0).empty());
+  EXPECT_TRUE(search_files(dir / "missing", "a", 10).empty());
+  EXPECT_TRUE(search_files(dir / "Alpha.md", "a", 10).empty());
+}
+
+TEST(SearchFiles, LimitKeepsTheFirstMatchesInDepthFirstOrder) {
+  TempDir dir;
+  dir.file("a/1.md");
+  dir.file("z/2.md");
+  // The folder found last is searched first: with limit 1 that is whichever of a and z the
+  // system listed last.
+  std::vector<std::string> listing;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    listing.push_back(e.path().filename());
+  const std::string expected = listing.back() == "a" ? "1.md" : "2.md";
+  auto one = search_files(dir.path(), "md", 1);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].name, expected);
+}
+
+TEST(SearchFiles, FolderLinkCyclesEnd) {
+  TempDir dir;
+  dir.file("a/n.md");
+  ASSERT_EQ(::symlink(dir.path().c_str(), (dir / "a/loop").c_str()), 0);
+  auto found = search_files(dir.path(), "n.md", 100);
+  EXPECT_EQ(found.size(), 1u);
+}
+
+}  // namespace
+}  // namespace scrivlet

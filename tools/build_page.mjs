@@ -1,0 +1,72 @@
+// Builds the page folder that the asset packer compiles into the executable:
+//   bundle.js   - every page module and library, bundled by esbuild from app.js
+//   bundle.css  - styles.css, brand.css, brand/tokens.css and katex-fonts.css, in that order
+//   katex-fonts.css - KaTeX's style sheet with every font embedded as base64 WOFF2
+//   and a copy of each source file (index.html, the separate modules, style sheets, images).
+//
+// usage: node tools/build_page.mjs SRC_DIR OUT_DIR
+import * as esbuild from 'esbuild';
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const [srcDir, outDir] = process.argv.slice(2);
+if (!srcDir || !outDir) {
+  console.error('usage: node tools/build_page.mjs SRC_DIR OUT_DIR');
+  process.exit(2);
+}
+
+// KaTeX's sheet with its font files inlined; only WOFF2 is kept (every web view reads it).
+export function katexFontsCss() {
+  const dist = path.dirname(require.resolve('katex/dist/katex.min.css'));
+  const css = fs.readFileSync(path.join(dist, 'katex.min.css'), 'utf8');
+  return css.replace(/src:([^;}]*)/g, (whole, sources) => {
+    const woff2 = /url\((fonts\/[^)]+\.woff2)\)/.exec(sources);
+    if (!woff2) return whole;
+    const data = fs.readFileSync(path.join(dist, woff2[1])).toString('base64');
+    return `src:url(data:font/woff2;base64,${data}) format("woff2")`;
+  });
+}
+
+function copyTree(from, to) {
+  for (const entry of fs.readdirSync(from, { withFileTypes: true })) {
+    const src = path.join(from, entry.name);
+    const dst = path.join(to, entry.name);
+    if (entry.isDirectory()) {
+      fs.mkdirSync(dst, { recursive: true });
+      copyTree(src, dst);
+    } else if (entry.isFile()) {
+      fs.copyFileSync(src, dst);
+    }
+  }
+}
+
+fs.rmSync(outDir, { recursive: true, force: true });
+fs.mkdirSync(outDir, { recursive: true });
+copyTree(srcDir, outDir);
+
+fs.writeFileSync(path.join(outDir, 'katex-fonts.css'), katexFontsCss());
+
+const sheets = ['styles.css', 'brand.css', 'brand/tokens.css', 'katex-fonts.css'];
+const combined = sheets
+  .filter((name) => fs.existsSync(path.join(outDir, name)))
+  .map((name) => `/* ${name} */\n` + fs.readFileSync(path.join(outDir, name), 'utf8'))
+  .join('\n');
+fs.writeFileSync(path.join(outDir, 'bundle.css'), combined);
+
+const entry = path.join(srcDir, 'app.js');
+if (fs.existsSync(entry)) {
+  await esbuild.build({
+    entryPoints: [entry],
+    bundle: true,
+    format: 'iife',
+    minify: true,
+    target: ['es2020'],
+    legalComments: 'none',
+    outfile: path.join(outDir, 'bundle.js'),
+    logLevel: 'warning',
+  });
+} else {
+  fs.writeFileSync(path.join(outDir, 'bundle.js'), '');
+}
