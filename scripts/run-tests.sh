@@ -21,7 +21,8 @@ fi
 
 if compgen -G "tests/host/*.test.mjs" > /dev/null; then
   echo "== real host under Xvfb"
-  SCRIVLET_BIN="$PWD/$BUILD/scrivlet" node --test --test-concurrency=1 tests/host/ || status=1
+  SCRIVLET_BIN="$PWD/$BUILD/scrivlet" xvfb-run -a -s "-screen 0 1600x1000x24" \
+    node --test --test-concurrency=1 tests/host/ || status=1
 fi
 
 exit $status

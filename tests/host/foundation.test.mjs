@@ -1,0 +1,86 @@
+// The real host under Xvfb: the page comes from the asset table under its content-security
+// policy, and host commands round-trip through the injected command object.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startHost } from './webdriver.mjs';
+
+let host;
+before(async () => {
+  host = await startHost();
+});
+after(async () => {
+  await host?.close();
+});
+
+test('the page loads from the asset table', async () => {
+  const url = await host.session.url();
+  assert.equal(url, 'scrivlet://localhost/index.html');
+  const scripts = await host.session.execute(
+    'return [...document.scripts].map((s) => s.getAttribute("src"))',
+  );
+  assert.deepEqual(scripts, ['bundle.js']);
+});
+
+test('list_dir, write_text and read_text round-trip through the command object', async () => {
+  const dir = fs.mkdtempSync(path.join(host.dirs.tmp, 'notes-'));
+  fs.writeFileSync(path.join(dir, 'b.md'), 'b');
+  fs.mkdirSync(path.join(dir, 'Alpha'));
+  const listed = await host.session.invoke('list_dir', { path: dir });
+  assert.deepEqual(listed, {
+    ok: true,
+    value: [
+      { name: 'Alpha', path: `${dir}/Alpha`, is_dir: true },
+      { name: 'b.md', path: `${dir}/b.md`, is_dir: false },
+    ],
+  });
+  const note = path.join(dir, 'new', '笔记.md');
+  assert.deepEqual(await host.session.invoke('write_text', { path: note, content: '# 你好\r\n' }), {
+    ok: true,
+    value: null,
+  });
+  assert.equal(fs.readFileSync(note, 'utf8'), '# 你好\r\n');
+  assert.deepEqual(await host.session.invoke('read_text', { path: note }), {
+    ok: true,
+    value: '# 你好\r\n',
+  });
+});
+
+test('failures arrive as plain strings', async () => {
+  const cases = [
+    ['read_text', { path: '/nonexistent/x.md' }, '读取失败: No such file or directory (os error 2)'],
+    ['read_text', {}, 'invalid args `path` for command `read_text`: command read_text missing required key path'],
+    ['List_dir', { path: '/' }, 'command List_dir not found'],
+  ];
+  for (const [name, args, text] of cases) {
+    assert.deepEqual(await host.session.invoke(name, args), { ok: false, value: text }, name);
+  }
+});
+
+test('an inline event handler inserted into the page does not run', async () => {
+  await host.session.execute(`
+    const img = document.createElement('img');
+    img.setAttribute('onerror', 'window.__inlineRan = true');
+    img.src = 'data:image/png;base64,broken';
+    document.body.appendChild(img);
+    const s = document.createElement('script');
+    s.textContent = 'window.__inlineScriptRan = true';
+    document.body.appendChild(s);`);
+  await new Promise((r) => setTimeout(r, 500));
+  const ran = await host.session.execute('return [!!window.__inlineRan, !!window.__inlineScriptRan]');
+  assert.deepEqual(ran, [false, false]);
+});
+
+test('"/app" answers the page itself and "/app.js" the module', async () => {
+  const text = (p) =>
+    host.session.executeAsync(
+      'const done = arguments[1]; fetch(arguments[0]).then((r) => r.text()).then(done, (e) => done("ERR " + e));',
+      [p],
+    );
+  const index = await text('/index.html');
+  assert.match(index, /bundle\.js/);
+  assert.equal(await text('/app'), index);
+  assert.equal(await text('/brand/'), index);
+  assert.notEqual(await text('/app.js'), index);
+});

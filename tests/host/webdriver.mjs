@@ -1,0 +1,179 @@
+// Drives the real scrivlet executable through WebKitWebDriver (W3C WebDriver over HTTP).
+// Each host gets its own XDG folders and temporary folder, so tests never share state.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+export const HOST_BIN = process.env.SCRIVLET_BIN || path.resolve('build/scrivlet');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.unref();
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export class WebDriverError extends Error {}
+
+class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  async cmd(method, route, body) {
+    const res = await fetch(`${this.base}/session/${this.id}${route}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new WebDriverError(`${route}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  // Runs `script` (a function body) in the page with `args` and answers its value.
+  execute(script, args = []) {
+    return this.cmd('POST', '/execute/sync', { script, args });
+  }
+
+  // Runs a function body whose last argument is the callback to answer with.
+  executeAsync(script, args = []) {
+    return this.cmd('POST', '/execute/async', { script, args });
+  }
+
+  // Calls window.scrivletHost.invoke and answers {ok, value}; failures arrive as values.
+  invoke(name, args) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.scrivletHost.invoke(arguments[0], arguments[1])
+         .then((value) => done({ ok: true, value }), (value) => done({ ok: false, value }));`,
+      [name, args],
+    );
+  }
+
+  url() {
+    return this.cmd('GET', '/url');
+  }
+  title() {
+    return this.cmd('GET', '/title');
+  }
+  navigate(url) {
+    return this.cmd('POST', '/url', { url });
+  }
+  async findElement(css) {
+    const v = await this.cmd('POST', '/element', { using: 'css selector', value: css });
+    return Object.values(v)[0];
+  }
+  click(elementId) {
+    return this.cmd('POST', `/element/${elementId}/click`, {});
+  }
+  sendKeys(elementId, text) {
+    return this.cmd('POST', `/element/${elementId}/value`, { text });
+  }
+  actions(actions) {
+    return this.cmd('POST', '/actions', { actions });
+  }
+  windowRect() {
+    return this.cmd('GET', '/window/rect');
+  }
+  async screenshot(file) {
+    const b64 = await this.cmd('GET', '/screenshot');
+    fs.writeFileSync(file, Buffer.from(b64, 'base64'));
+  }
+
+  // Polls `script` until it answers a truthy value; answers that value.
+  async waitFor(script, args = [], timeoutMs = 10000) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const v = await this.execute(script, args).catch(() => undefined);
+      if (v) return v;
+      if (Date.now() > end) throw new WebDriverError(`timed out waiting for: ${script}`);
+      await sleep(100);
+    }
+  }
+}
+
+// Starts WebKitWebDriver and a host session. Options: args (extra host arguments), env,
+// home (reuse the XDG folders of an earlier host, to test what persists).
+export async function startHost({ args = [], env = {}, home } = {}) {
+  const root = home || fs.mkdtempSync(path.join(os.tmpdir(), 'scrivlet-host-'));
+  const dirs = {
+    root,
+    config: path.join(root, 'config'),
+    data: path.join(root, 'data'),
+    cache: path.join(root, 'cache'),
+    tmp: path.join(root, 'tmp'),
+  };
+  for (const d of [dirs.config, dirs.data, dirs.cache, dirs.tmp]) fs.mkdirSync(d, { recursive: true });
+
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: {
+      ...process.env,
+      XDG_CONFIG_HOME: dirs.config,
+      XDG_DATA_HOME: dirs.data,
+      XDG_CACHE_HOME: dirs.cache,
+      TMPDIR: dirs.tmp,
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+      LIBGL_ALWAYS_SOFTWARE: '1',
+      ...env,
+    },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let driverLog = '';
+  driver.stderr.on('data', (d) => (driverLog += d));
+
+  const base = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + 15000;
+  for (;;) {
+    try {
+      const r = await fetch(`${base}/status`);
+      if (r.ok) break;
+    } catch {
+      /* not listening yet */
+    }
+    if (Date.now() > deadline) {
+      driver.kill();
+      throw new WebDriverError(`WebKitWebDriver did not start: ${driverLog}`);
+    }
+    await sleep(100);
+  }
+
+  const res = await fetch(`${base}/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: HOST_BIN, args: ['--automation', ...args] },
+        },
+      },
+    }),
+  });
+  const json = await res.json();
+  if (!res.ok) {
+    driver.kill();
+    throw new WebDriverError(`session not created: ${JSON.stringify(json.value)} ${driverLog}`);
+  }
+  const session = new Session(base, json.value.sessionId);
+  // The page loads from the asset table; wait until its script ran.
+  await session.waitFor('return document.readyState === "complete" && !!window.scrivletHost');
+
+  const close = async () => {
+    await fetch(`${base}/session/${session.id}`, { method: 'DELETE' }).catch(() => {});
+    driver.kill();
+    await sleep(200);
+  };
+  return { session, dirs, close, driverLog: () => driverLog };
+}
