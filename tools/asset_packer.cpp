@@ -200,8 +200,8 @@ int main(int argc, char** argv) {
   write_if_changed(out_dir / "asset_blob.S", asm_file.str());
   write_if_changed(out_dir / "asset_table_data.cpp", table.str());
 
-  std::cout << "asset table: " << entries.size() << " files, " << total_size
-            << " bytes unpacked, " << total_packed << " bytes packed (" << std::fixed;
+  std::cout << "asset table: " << entries.size() << " files, " << total_size << " bytes unpacked, "
+            << total_packed << " bytes packed (" << std::fixed;
   std::cout.precision(1);
   std::cout << (100.0 * static_cast<double>(total_packed) / static_cast<double>(total_size))
             << "%)\n";

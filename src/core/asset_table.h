@@ -9,11 +9,11 @@
 namespace scrivlet {
 
 struct PackedAsset {
-  std::string_view key;           // "/index.html", "/brand/tokens.css", ...
-  const unsigned char* data;      // Brotli stream
-  std::size_t packed_size;        // bytes of the Brotli stream
-  std::size_t size;               // bytes once decompressed
-  std::string_view csp_sources;   // HTML only: "'sha256-...'" sources of its inline scripts/styles
+  std::string_view key;          // "/index.html", "/brand/tokens.css", ...
+  const unsigned char* data;     // Brotli stream
+  std::size_t packed_size;       // bytes of the Brotli stream
+  std::size_t size;              // bytes once decompressed
+  std::string_view csp_sources;  // HTML only: "'sha256-...'" sources of its inline scripts/styles
 };
 
 struct InjectedScript {

@@ -25,8 +25,7 @@ std::string describe_json_value(const Json& value) {
 }
 
 Failure CommandArgs::invalid(std::string_view name, const std::string& reason) const {
-  return fail("invalid args `" + std::string(name) + "` for command `" + command_ + "`: " +
-              reason);
+  return fail("invalid args `" + std::string(name) + "` for command `" + command_ + "`: " + reason);
 }
 
 const Json* CommandArgs::member(std::string_view name) const {

@@ -90,8 +90,8 @@ bool has_note_extension(std::string_view name) {
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
   std::string ext = unicode_lower(name.substr(dot + 1));
-  static constexpr std::array<std::string_view, 5> kNoteExtensions{"md", "markdown", "txt",
-                                                                   "mdown", "mkd"};
+  static constexpr std::array<std::string_view, 5> kNoteExtensions{"md", "markdown", "txt", "mdown",
+                                                                   "mkd"};
   return std::find(kNoteExtensions.begin(), kNoteExtensions.end(), ext) != kNoteExtensions.end();
 }
 
@@ -178,9 +178,8 @@ std::vector<DirEntry> search_files(const std::string& root, std::string_view que
       std::string_view raw = e.d_name;
       if (raw.front() == '.') return;
       std::string full_path = join_path(folder, raw);
-      bool is_folder = e.d_type == DT_DIR ||
-                       ((e.d_type == DT_LNK || e.d_type == DT_UNKNOWN) &&
-                        is_existing_folder(full_path));
+      bool is_folder = e.d_type == DT_DIR || ((e.d_type == DT_LNK || e.d_type == DT_UNKNOWN) &&
+                                              is_existing_folder(full_path));
       if (is_folder) {
         stack.push_back(std::move(full_path));
         return;

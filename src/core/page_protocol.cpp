@@ -102,8 +102,8 @@ Result<std::string> brotli_decompress(const unsigned char* data, std::size_t siz
                                       std::size_t decoded_size) {
   std::string out(decoded_size, '\0');
   size_t out_size = decoded_size;
-  BrotliDecoderResult r = BrotliDecoderDecompress(size, data, &out_size,
-                                                  reinterpret_cast<uint8_t*>(out.data()));
+  BrotliDecoderResult r =
+      BrotliDecoderDecompress(size, data, &out_size, reinterpret_cast<uint8_t*>(out.data()));
   if (r != BROTLI_DECODER_RESULT_SUCCESS || out_size != decoded_size) {
     return fail("corrupt asset: Brotli stream did not decode to its recorded size");
   }

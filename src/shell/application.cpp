@@ -31,8 +31,7 @@ GObjectPtr<WebKitWebsiteDataManager> make_data_manager() {
   const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + id + "/webview";
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + id + "/webview";
   return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
-      nullptr));
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
 }
 
 }  // namespace
@@ -53,10 +52,10 @@ int run_application(const StartupOptions& options) {
   webkit_settings_set_enable_developer_extras(settings.get(), options.automation);
   webkit_settings_set_javascript_can_access_clipboard(settings.get(), FALSE);
 
-  auto* view_widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
-                                   "user-content-manager", content.get(), "settings",
-                                   settings.get(), "is-controlled-by-automation",
-                                   options.automation ? TRUE : FALSE, nullptr);
+  auto* view_widget =
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
+                   content.get(), "settings", settings.get(), "is-controlled-by-automation",
+                   options.automation ? TRUE : FALSE, nullptr);
   if (view_widget == nullptr) return fatal("cannot create the web view");
   auto* view = WEBKIT_WEB_VIEW(view_widget);
   if (options.automation) enable_automation(context.get(), view);

@@ -121,9 +121,9 @@ void CommandChannel::dispatch(JSCValue* value, WebKitScriptMessageReply* reply) 
 void add_injected_scripts(WebKitUserContentManager* manager) {
   for (const InjectedScript& script : injected_scripts()) {
     const std::string source(script.source);
-    WebKitUserScript* user_script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* user_script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, user_script);
     webkit_user_script_unref(user_script);
   }

@@ -37,10 +37,10 @@ MainWindow::MainWindow(std::string label, WebKitWebView* view)
   state_ = std::make_unique<WindowStateStore>(window_);
   state_->restore();
 
-  delete_signal_.reset(window_, g_signal_connect(window_, "delete-event",
-                                                 G_CALLBACK(&MainWindow::on_delete), this));
-  destroy_signal_.reset(window_, g_signal_connect(window_, "destroy",
-                                                  G_CALLBACK(&MainWindow::on_destroy), this));
+  delete_signal_.reset(
+      window_, g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::on_delete), this));
+  destroy_signal_.reset(
+      window_, g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::on_destroy), this));
   window_registry().push_back(this);
 }
 

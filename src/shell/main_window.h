@@ -45,8 +45,8 @@ class MainWindow {
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   std::string label_;
-  GtkWindow* window_;     // owned by GTK as a toplevel; null once destroyed
-  WebKitWebView* view_;   // owned by the window
+  GtkWindow* window_;    // owned by GTK as a toplevel; null once destroyed
+  WebKitWebView* view_;  // owned by the window
   std::unique_ptr<WindowStateStore> state_;
   std::function<bool()> close_request_;
   std::function<void()> destroyed_;

@@ -54,8 +54,7 @@ void serve_request(WebKitURISchemeRequest* request, gpointer) {
 
 void register_page_scheme(WebKitWebContext* context) {
   const std::string scheme(kPageScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, nullptr,
-                                         nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -14,8 +14,7 @@ namespace scrivlet::shell {
 
 std::string selftest_script(const std::string& report_path) {
   const std::string literal = Json(report_path).dump();
-  return "window.__test && window.__test.selfReport && window.__test.selfReport(" + literal +
-         ");";
+  return "window.__test && window.__test.selfReport && window.__test.selfReport(" + literal + ");";
 }
 
 void start_selftest_hook(bool selftest) {

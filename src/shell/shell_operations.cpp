@@ -10,8 +10,7 @@ void ShellOperations::add(std::string name, ShellOperation operation) {
   operations_[std::move(name)] = std::move(operation);
 }
 
-bool ShellOperations::run(std::string_view name, const Json& args,
-                          const ShellReply& reply) const {
+bool ShellOperations::run(std::string_view name, const Json& args, const ShellReply& reply) const {
   auto it = operations_.find(name);
   if (it == operations_.end()) return false;
   if (!is_operation_granted(name)) {

@@ -16,9 +16,9 @@ std::string window_state_path() {
 WindowStateStore::WindowStateStore(GtkWindow* window) : window_(window) {
   state_.width = app_config::kInnerWidth;
   state_.height = app_config::kInnerHeight;
-  configure_signal_.reset(window, g_signal_connect(window, "configure-event",
-                                                   G_CALLBACK(&WindowStateStore::on_configure),
-                                                   this));
+  configure_signal_.reset(window,
+                          g_signal_connect(window, "configure-event",
+                                           G_CALLBACK(&WindowStateStore::on_configure), this));
   state_signal_.reset(window,
                       g_signal_connect(window, "window-state-event",
                                        G_CALLBACK(&WindowStateStore::on_window_state), this));
@@ -58,8 +58,7 @@ gboolean WindowStateStore::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
   return FALSE;
 }
 
-gboolean WindowStateStore::on_window_state(GtkWidget*, GdkEventWindowState* event,
-                                           gpointer self) {
+gboolean WindowStateStore::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   auto* store = static_cast<WindowStateStore*>(self);
   store->state_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   store->state_.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;

@@ -63,7 +63,8 @@ TEST(CommandHandler, ExtraMembersAreIgnoredAndLimitDefaults) {
   testing::TempDir dir;
   for (int i = 0; i < 305; ++i) dir.file("n" + std::to_string(i) + ".md");
   auto absent = call("search_files", Json{{"root", dir.path()}, {"query", "n"}, {"x", 1}});
-  auto null_limit = call("search_files", Json{{"root", dir.path()}, {"query", "n"}, {"limit", nullptr}});
+  auto null_limit =
+      call("search_files", Json{{"root", dir.path()}, {"query", "n"}, {"limit", nullptr}});
   ASSERT_TRUE(absent && absent->ok);
   ASSERT_TRUE(null_limit && null_limit->ok);
   EXPECT_EQ(absent->value.size(), 300u);
@@ -75,14 +76,13 @@ TEST(CommandHandler, AnswersRecordsInOrderAndFailuresAsStrings) {
   dir.file("a.md", "hi");
   auto listed = call("list_dir", Json{{"path", dir.path()}});
   ASSERT_TRUE(listed && listed->ok);
-  EXPECT_EQ(listed->value.dump(), "[{\"name\":\"a.md\",\"path\":\"" + dir.path() +
-                                      "/a.md\",\"is_dir\":false}]");
+  EXPECT_EQ(listed->value.dump(),
+            "[{\"name\":\"a.md\",\"path\":\"" + dir.path() + "/a.md\",\"is_dir\":false}]");
   auto missing = call("read_text", Json{{"path", dir / "nope.md"}});
   ASSERT_TRUE(missing);
   EXPECT_FALSE(missing->ok);
   ASSERT_TRUE(missing->value.is_string());
-  EXPECT_EQ(missing->value.get<std::string>(),
-            "读取失败: No such file or directory (os error 2)");
+  EXPECT_EQ(missing->value.get<std::string>(), "读取失败: No such file or directory (os error 2)");
   auto written = call("write_text", Json{{"path", dir / "b.md"}, {"content", "x"}});
   ASSERT_TRUE(written && written->ok);
   EXPECT_TRUE(written->value.is_null());

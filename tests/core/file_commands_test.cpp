@@ -14,8 +14,8 @@
 namespace scrivlet {
 namespace {
 
-using testing::TempDir;
 using testing::slurp;
+using testing::TempDir;
 
 std::vector<std::string> names(const std::vector<DirEntry>& entries) {
   std::vector<std::string> out;
@@ -28,10 +28,10 @@ TEST(NoteExtension, Rules) {
     const char* name;
     bool note;
   } cases[] = {
-      {"a.md", true},        {"A.MD", true},      {"x.Markdown", true}, {"n.txt", true},
-      {"n.mdown", true},     {"n.mkd", true},     {"README", false},    {".md", false},
-      {"file.", false},      {"image.png", false}, {"a.md.bak", false}, {"..md", true},
-      {"été.MD", true},      {"a.mD", true},
+      {"a.md", true},    {"A.MD", true},       {"x.Markdown", true}, {"n.txt", true},
+      {"n.mdown", true}, {"n.mkd", true},      {"README", false},    {".md", false},
+      {"file.", false},  {"image.png", false}, {"a.md.bak", false},  {"..md", true},
+      {"été.MD", true},  {"a.mD", true},
   };
   for (const auto& c : cases) EXPECT_EQ(has_note_extension(c.name), c.note) << c.name;
 }
@@ -44,8 +44,8 @@ TEST(ListDir, FoldersFirstThenNotesSortedCaseInsensitively) {
 
   auto listed = list_dir(dir.path());
   ASSERT_TRUE(listed.ok()) << listed.error();
-  EXPECT_EQ(names(*listed), (std::vector<std::string>{"alpha", "ideas.md", "Zeta", "A.MD", "b.md",
-                                                      "notes.txt"}));
+  EXPECT_EQ(names(*listed),
+            (std::vector<std::string>{"alpha", "ideas.md", "Zeta", "A.MD", "b.md", "notes.txt"}));
   for (size_t i = 0; i < listed->size(); ++i) EXPECT_EQ((*listed)[i].is_dir, i < 3);
   EXPECT_EQ((*listed)[0].path, dir.path() + "/alpha");
 }
@@ -95,7 +95,8 @@ TEST(ReadFileBase64, PaddingCases) {
   struct Case {
     std::string bytes;
     const char* b64;
-  } cases[] = {{"", ""}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {std::string("\xff\xfe\x00", 3), "//4A"}};
+  } cases[] = {
+      {"", ""}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {std::string("\xff\xfe\x00", 3), "//4A"}};
   for (const auto& c : cases) EXPECT_EQ(*read_file_base64(dir.file("f", c.bytes)), c.b64);
   EXPECT_EQ(read_file_base64(dir / "nope").error(),
             "读取失败: No such file or directory (os error 2)");
@@ -161,8 +162,9 @@ TEST(WriteText, FailuresLeaveTheOldFileIntact) {
 
 TEST(SearchFiles, MatchesNoteNamesCaseInsensitively) {
   TempDir dir;
-  for (const char* f : {"Alpha.md", "beta.MD", "two  spaces.md", "one space.md", "gamma.png",
-                        "sub/deep/Delta.txt", ".hidden/alpha.md", "sub/.x/alpha.md", "alpha.md/x.md"})
+  for (const char* f :
+       {"Alpha.md", "beta.MD", "two  spaces.md", "one space.md", "gamma.png", "sub/deep/Delta.txt",
+        ".hidden/alpha.md", "sub/.x/alpha.md", "alpha.md/x.md"})
     dir.file(f);
   auto find = [&](std::string_view q, std::uint64_t limit = kDefaultSearchLimit) {
     std::vector<std::string> out;

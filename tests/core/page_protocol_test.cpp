@@ -11,7 +11,7 @@ namespace scrivlet {
 namespace {
 
 const std::set<std::string, std::less<>> kKeys = {
-    "/index.html", "/bundle.js", "/bundle.css", "/app.js", "/brand/logo-icon.svg",
+    "/index.html",       "/bundle.js", "/bundle.css",       "/app.js",  "/brand/logo-icon.svg",
     "/brand/tokens.css", "/docs.html", "/guide/index.html", "/中文.png"};
 
 std::string resolve(std::string_view path) {
@@ -27,20 +27,20 @@ TEST(PageProtocol, ResolvesRequestPathsToKeys) {
       {"", "/index.html"},
       {"/index.html", "/index.html"},
       {"/bundle.js", "/bundle.js"},
-      {"/brand/", "/index.html"},            // no "/brand", "/brand.html" or "/brand/index.html"
-      {"/app", "/index.html"},               // the module needs its extension
+      {"/brand/", "/index.html"},  // no "/brand", "/brand.html" or "/brand/index.html"
+      {"/app", "/index.html"},     // the module needs its extension
       {"/app.js", "/app.js"},
-      {"/app.js/", "/app.js"},               // one trailing slash dropped
+      {"/app.js/", "/app.js"},                             // one trailing slash dropped
       {"/brand/logo%2Dicon.svg", "/brand/logo-icon.svg"},  // percent-encoded hyphen
       {"/%E4%B8%AD%E6%96%87.png", "/中文.png"},
       {"/docs", "/docs.html"},
       {"/guide", "/guide/index.html"},
       {"/guide/", "/guide/index.html"},
-      {"//bundle.css", "/bundle.css"},        // empty components vanish
+      {"//bundle.css", "/bundle.css"},  // empty components vanish
       {"/./bundle.css", "/bundle.css"},
       {"/missing/deep/file.txt", "/index.html"},
-      {"/%FF%FE", "/index.html"},            // bad UTF-8 becomes U+FFFD, still answered
-      {"/bundle.js%", "/index.html"},        // a lone percent stays literal
+      {"/%FF%FE", "/index.html"},      // bad UTF-8 becomes U+FFFD, still answered
+      {"/bundle.js%", "/index.html"},  // a lone percent stays literal
   };
   for (const auto& c : cases) EXPECT_EQ(resolve(c.request), c.key) << "request " << c.request;
 }
@@ -76,9 +76,9 @@ TEST(AssetTable, HoldsThePageAndDecodesEveryEntry) {
     ASSERT_TRUE(bytes.ok()) << a.key;
     EXPECT_EQ(bytes->size(), a.size) << a.key;
   }
-  auto html = brotli_decompress(find_asset("/index.html")->data,
-                                find_asset("/index.html")->packed_size,
-                                find_asset("/index.html")->size);
+  auto html =
+      brotli_decompress(find_asset("/index.html")->data, find_asset("/index.html")->packed_size,
+                        find_asset("/index.html")->size);
   EXPECT_NE(html->find("bundle.js"), std::string::npos);
 }
 
