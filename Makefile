@@ -1,5 +1,5 @@
-# Front door. `make run` builds and starts the editor; `make test` builds and runs every test;
-# `make bench` prints the benchmark figures.
+# Front door. `make run` installs what is missing, builds and starts the editor; `make test`
+# installs, builds and runs every test; `make bench` prints the benchmark figures.
 BUILD ?= build
 CMAKE_FLAGS ?= -G Ninja -DSCRIVLET_WERROR=ON
 
@@ -12,13 +12,13 @@ build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)
 
-run: build
+run: deps build
 	./$(BUILD)/scrivlet
 
-test: build
+test: deps build
 	bash scripts/run-tests.sh $(BUILD)
 
-bench: build
+bench: deps build
 	bash scripts/run-benchmarks.sh $(BUILD)
 
 clean:

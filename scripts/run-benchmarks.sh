@@ -11,5 +11,6 @@ done
 for b in bench/*.bench.mjs; do
   [ -f "$b" ] || continue
   echo "== $(basename "$b")"
-  SCRIVLET_BIN="$PWD/$BUILD/scrivlet" BUILD_DIR="$PWD/$BUILD" node "$b"
+  SCRIVLET_BIN="$PWD/$BUILD/scrivlet" BUILD_DIR="$PWD/$BUILD" \
+    xvfb-run -a -s "-screen 0 1600x1000x24" node "$b"
 done
