@@ -1,0 +1,49 @@
+#include "core/startup_options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/window_state.h"
+
+namespace scrivlet {
+namespace {
+
+TEST(StartupOptions, SelftestOnlyForTheExactWord) {
+  struct Case {
+    std::vector<const char*> args;
+    bool selftest;
+  } cases[] = {
+      {{"scrivlet"}, false},
+      {{"scrivlet", "--selftest"}, true},
+      {{"scrivlet", "notes.md", "--selftest", "-x"}, true},
+      {{"scrivlet", "--SELFTEST"}, false},
+      {{"scrivlet", "-selftest"}, false},
+      {{"scrivlet", "--selftest=1"}, false},
+      {{"scrivlet", "--selftest "}, false},
+      {{"--selftest"}, false},  // the program's own name is not an argument
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_startup_options(c.args).selftest, c.selftest)
+        << (c.args.size() > 1 ? c.args[1] : c.args[0]);
+  }
+}
+
+TEST(WindowState, RoundTripsAndRejectsDamagedFiles) {
+  WindowState s{40, 50, 900, 640, true, true, false, false};
+  auto back = parse_window_state(serialize_window_state(s));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->x, 40);
+  EXPECT_EQ(back->y, 50);
+  EXPECT_EQ(back->width, 900);
+  EXPECT_EQ(back->height, 640);
+  EXPECT_TRUE(back->maximized);
+  EXPECT_FALSE(back->decorated);
+  for (const char* damaged : {"", "{", "[]", "{\"main\": 3}", "{\"main\": {\"x\": 1}}",
+                              "{\"main\": {\"x\":0,\"y\":0,\"width\":0,\"height\":10}}"}) {
+    EXPECT_FALSE(parse_window_state(damaged)) << damaged;
+  }
+}
+
+}  // namespace
+}  // namespace scrivlet
