@@ -1,0 +1,124 @@
+// Diagrams: the `mermaid-box` placeholders that renderMarkdown() leaves are drawn here, one after
+// the other, with mermaid. mermaid is part of the bundle but only evaluated on first use.
+//
+// app.js use (through markdown.js, which re-exports both):
+//   await renderMermaid(previewElement, isDark() ? 'dark' : 'light')   after each preview render
+//   await initMermaid(isDark() ? 'dark' : 'light')                       when the theme changes
+import DOMPurify from 'dompurify';
+
+const NOT_LOADED_TEXT = '（图表渲染需要 mermaid 库，未加载）';
+const SYNTAX_ERROR_PREFIX = '图表语法错误：';
+
+let loadModule = () => import('mermaid').then((m) => m.default ?? m);
+let mermaid = null; // the loaded library
+let loading = null; // the pending load
+let currentTheme = null; // "dark" or "default" once initialised
+let svgPurifier = null;
+
+export function mermaidThemeFor(theme) {
+  return theme === 'dark' ? 'dark' : 'default';
+}
+
+// Replaces the way mermaid is loaded (tests use it to simulate a missing library).
+// Resets the diagram state.
+export function setMermaidLoader(loader) {
+  loadModule = loader;
+  mermaid = null;
+  loading = null;
+  currentTheme = null;
+}
+
+// Whether mermaid has been loaded already.
+export function mermaidLoaded() {
+  return mermaid !== null;
+}
+
+async function load() {
+  if (mermaid) return mermaid;
+  if (!loading) {
+    loading = Promise.resolve()
+      .then(() => loadModule())
+      .then((lib) => {
+        mermaid = lib;
+        return lib;
+      })
+      .finally(() => {
+        loading = null;
+      });
+  }
+  return loading;
+}
+
+// Loads mermaid if needed and initialises it for `theme` ("dark" or anything else for light).
+// Answers whether mermaid is ready.
+export async function initMermaid(theme) {
+  const wanted = mermaidThemeFor(theme);
+  let lib;
+  try {
+    lib = await load();
+    lib.initialize({ startOnLoad: false, theme: wanted, securityLevel: 'loose', fontFamily: 'inherit' });
+  } catch (err) {
+    console.error('mermaid unavailable:', err);
+    currentTheme = null;
+    return false;
+  }
+  currentTheme = wanted;
+  return true;
+}
+
+// mermaid's "loose" level lets labels carry HTML; the drawn SVG is sanitised once more before it
+// enters the page, so that no label can bring script or event handlers with it.
+function sanitizeSvg(svg, win) {
+  if (!svgPurifier || svgPurifier.window !== win) {
+    const purify = DOMPurify(win);
+    svgPurifier = { window: win, purify };
+  }
+  return svgPurifier.purify.sanitize(svg, {
+    USE_PROFILES: { svg: true, svgFilters: true, html: true },
+    ADD_TAGS: ['foreignObject', 'style'],
+    HTML_INTEGRATION_POINTS: { foreignobject: true },
+  });
+}
+
+// mermaid leaves its scratch element in the body when a diagram fails to parse.
+function removeScratch(doc, id) {
+  for (const el of [doc.getElementById(id), doc.getElementById('d' + id)]) el?.remove();
+}
+
+function errorText(err) {
+  if (err && typeof err === 'object' && err.message) return err.message;
+  return String(err);
+}
+
+// Draws every diagram placeholder inside `container` that has not been drawn yet.
+export async function renderMermaid(container, theme) {
+  const boxes = Array.from(container.querySelectorAll('.mermaid-box[data-mermaid]'));
+  if (boxes.length === 0) return;
+  if (!mermaid || currentTheme !== mermaidThemeFor(theme)) {
+    const ready = await initMermaid(theme);
+    if (!ready) {
+      for (const box of boxes) {
+        box.className = 'mermaid-box mermaid-err';
+        box.textContent = NOT_LOADED_TEXT;
+      }
+      return;
+    }
+  }
+  const doc = container.ownerDocument;
+  const win = doc.defaultView;
+  let counter = 0;
+  for (const box of boxes) {
+    if (box.getAttribute('data-rendered') === '1') continue;
+    const id = `mmd-${Date.now()}-${counter++}`;
+    try {
+      const text = decodeURIComponent(box.getAttribute('data-mermaid'));
+      const { svg } = await mermaid.render(id, text);
+      box.innerHTML = sanitizeSvg(svg, win);
+    } catch (err) {
+      removeScratch(doc, id);
+      box.classList.add('mermaid-err');
+      box.textContent = SYNTAX_ERROR_PREFIX + errorText(err);
+    }
+    box.setAttribute('data-rendered', '1');
+  }
+}

@@ -1,0 +1,149 @@
+// The Markdown dialect's own syntax: block and inline formulas, ==highlight== and ++underline++,
+// and the replaced code-block renderer. Everything here is pure text work on top of marked's
+// extension interface, so it runs in node as well as in the page.
+//
+// markdown.js builds the page's parser from these pieces:
+//   new Marked({ gfm: true, breaks: true, extensions: markdownExtensions(sink), renderer: { code } })
+// where `sink(tex, display)` turns a formula into the text the parser emits (a formula key).
+
+// Characters replaced by entities wherever source text is put into HTML.
+const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+
+export function escapeHtml(text) {
+  return String(text).replace(/[&<>"]/g, (c) => ESCAPES[c]);
+}
+
+// Formula patterns. Each is anchored at the start of the remaining text.
+export const FORMULA_RULES = {
+  // "\(" ... "\)", shortest, may span lines.
+  parenInline: /^\\\(([\s\S]+?)\\\)/,
+  // "$" ... "$": no white space after the opening or before the closing sign, no digit after the
+  // closing one; the content is escaped pairs or any character but "\", "$" and line breaks.
+  dollarInline: /^\$(?!\s)((?:\\[\s\S]|[^\\$\n])+?)(?<!\s)\$(?!\d)/,
+  // "$$" ... "$$" or "\[" ... "\]", then spaces or tabs, then line breaks or the end of the text.
+  block: /^(?:\$\$([\s\S]+?)\$\$|\\\[([\s\S]+?)\\\])[ \t]*(?:\n+|$)/,
+};
+
+// Index of the first of several markers in `src`, or -1.
+function firstIndexOf(src, markers) {
+  let best = -1;
+  for (const marker of markers) {
+    const i = src.indexOf(marker);
+    if (i >= 0 && (best < 0 || i < best)) best = i;
+  }
+  return best;
+}
+
+// Index of the first "$$" or "\[" that opens a line (after at most three spaces), or -1.
+// Block formulas are only looked for there: a candidate in the middle of a line would make the
+// parser cut the paragraph in two and join the halves with a line break.
+export function blockFormulaStart(src) {
+  const re = /(^|\n) {0,3}(\$\$|\\\[)/g;
+  const m = re.exec(src);
+  return m ? m.index + m[1].length : -1;
+}
+
+// Matches an inline formula at the start of `src`: { raw, tex }, { raw, text } for a run of
+// dollar signs that stays text, or null.
+export function matchInlineFormula(src) {
+  const paren = FORMULA_RULES.parenInline.exec(src);
+  if (paren) return { raw: paren[0], tex: paren[1].trim() };
+  // "$$" never opens an inline formula. The whole run is taken as text, so that its second sign
+  // cannot open one either ("a $$x$$ b" stays as written).
+  if (src.startsWith('$$')) {
+    const run = /^\$+/.exec(src)[0];
+    return { raw: run, text: run };
+  }
+  const dollar = FORMULA_RULES.dollarInline.exec(src);
+  if (dollar) return { raw: dollar[0], tex: dollar[1] };
+  return null;
+}
+
+// Matches a block formula at the start of `src`: { raw, tex } or null.
+export function matchBlockFormula(src) {
+  const m = FORMULA_RULES.block.exec(src);
+  if (!m) return null;
+  return { raw: m[0], tex: (m[1] ?? m[2]).trim() };
+}
+
+const MARK_RULE = /^==([^=\n]+?)==/;
+const UNDERLINE_RULE = /^\+\+([^+\n]+?)\+\+/;
+
+// The four syntax extensions, in the order they are registered. `sink(tex, display)` answers the
+// HTML text that stands for the formula in the parser's output.
+export function markdownExtensions(sink) {
+  return [
+    {
+      name: 'mathBlock',
+      level: 'block',
+      start: blockFormulaStart,
+      tokenizer(src) {
+        const m = matchBlockFormula(src);
+        return m ? { type: 'mathBlock', raw: m.raw, tex: m.tex } : undefined;
+      },
+      renderer: (token) => `<div class="math-block">${sink(token.tex, true)}</div>\n`,
+    },
+    {
+      name: 'mathInline',
+      level: 'inline',
+      start: (src) => firstIndexOf(src, ['$', '\\(']),
+      tokenizer(src) {
+        const m = matchInlineFormula(src);
+        if (!m) return undefined;
+        if (m.text !== undefined) return { type: 'text', raw: m.raw, text: m.text };
+        return { type: 'mathInline', raw: m.raw, tex: m.tex };
+      },
+      renderer: (token) => sink(token.tex, false),
+    },
+    {
+      name: 'highlightMark',
+      level: 'inline',
+      start: (src) => src.indexOf('=='),
+      tokenizer(src) {
+        const m = MARK_RULE.exec(src);
+        return m ? { type: 'highlightMark', raw: m[0], content: m[1] } : undefined;
+      },
+      // The enclosed text goes in as written; the sanitiser treats it like any raw HTML.
+      renderer: (token) => `<mark>${token.content}</mark>`,
+    },
+    {
+      name: 'underline',
+      level: 'inline',
+      start: (src) => src.indexOf('++'),
+      tokenizer(src) {
+        const m = UNDERLINE_RULE.exec(src);
+        return m ? { type: 'underline', raw: m[0], content: m[1] } : undefined;
+      },
+      renderer: (token) => `<u>${token.content}</u>`,
+    },
+  ];
+}
+
+// The language of a code block: the first word of its info text, lower-cased ('' for none).
+export function codeLanguage(info) {
+  const m = /^\S+/.exec(String(info ?? '').trim());
+  return m ? m[0].toLowerCase() : '';
+}
+
+// The replaced code-block renderer. `highlighter` is highlight.js (or anything with its
+// getLanguage/highlight pair); languages are only ever taken from the info text, never guessed.
+export function codeRenderer(highlighter) {
+  return ({ text, lang }) => {
+    const language = codeLanguage(lang);
+    const source = String(text ?? '');
+    if (language === 'mermaid') {
+      return `<div class="mermaid-box" data-mermaid="${encodeURIComponent(source)}"></div>\n`;
+    }
+    let body = null;
+    if (language && highlighter.getLanguage(language)) {
+      try {
+        body = highlighter.highlight(source, { language, ignoreIllegals: true }).value;
+      } catch {
+        body = null;
+      }
+    }
+    if (body === null) body = escapeHtml(source);
+    const cls = language ? ` class="language-${escapeHtml(language)}"` : '';
+    return `<pre><code${cls}>${body}\n</code></pre>\n`;
+  };
+}
