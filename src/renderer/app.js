@@ -1,2 +1,296 @@
-// Application module: wires the page together.
-document.getElementById('app').textContent = '松窗手账';
+// The application module: owns the page-wide state (settings, tabs, panels), creates the editor,
+// wires every control and runs the start-up sequence.
+import { bridge } from './bridge.js';
+import { defaultSettings, loadSettings, persistSettings as writeSettings } from './settings.js';
+import { createEditorView, createEditorState, setLineNumbersIn, rehighlight, runTableKeyCommand } from './editor.js';
+import { Documents } from './documents.js';
+import { TabStrip } from './tab_strip.js';
+import { StatusBar } from './statusbar.js';
+import { PageLayout, DRAG_REGION_ATTR } from './layout.js';
+import { installKeymap, isMacPlatform } from './keymap.js';
+import { escapeHtml } from './html_escape.js';
+import { installTestApi } from './test_api.js';
+
+const $ = (id) => document.getElementById(id);
+const PREVIEW_DELAY_MS = 90;
+
+export const isMac = isMacPlatform(navigator.platform || navigator.userAgent);
+
+// ---- settings ---------------------------------------------------------------------------------
+
+let settings = defaultSettings();
+export const getSettings = () => settings;
+export const persistSettings = () => writeSettings(settings);
+
+// ---- editor -----------------------------------------------------------------------------------
+
+// Whether the appearance is dark; decides the editor's token colours.
+export function isDark() {
+  return document.body.dataset.theme === 'dark';
+}
+
+const editorOptions = () => ({ lineNumbers: settings.lineNumbers !== false, dark: isDark(), onUpdate: onEditorUpdate });
+
+export const view = createEditorView($('editor'), editorOptions());
+
+export function remeasure() {
+  requestAnimationFrame(() => view.requestMeasure());
+}
+
+export function setLineNumbers(on) {
+  settings.lineNumbers = !!on;
+  setLineNumbersIn(view, !!on);
+  persistSettings();
+}
+
+export function rehighlightEditor() {
+  rehighlight(view, isDark());
+}
+
+// ---- status bar -------------------------------------------------------------------------------
+
+export const status = new StatusBar();
+
+export function updateStats() {
+  status.updateStats(docs.activeTab());
+}
+
+export function updateCursorPos() {
+  status.updateCursorPos(view.state);
+}
+
+export function flashStatus(msg) {
+  status.flash(msg, updateStats);
+}
+
+// ---- preview ----------------------------------------------------------------------------------
+
+const previewEl = $('preview');
+let previewTimer = null;
+
+// Renders the active tab into the preview at once. Until the Markdown renderer is wired in, the
+// preview shows the source as escaped plain text; an empty document leaves the element empty so
+// that the style sheet's hint shows.
+export function renderPreviewNow() {
+  clearTimeout(previewTimer);
+  previewTimer = null;
+  const tab = docs.activeTab();
+  const text = tab ? tab.doc : '';
+  previewEl.innerHTML = text ? `<pre class="plain-preview">${escapeHtml(text)}</pre>` : '';
+}
+
+// Renders the preview 90 ms after the last call.
+export function schedulePreview() {
+  clearTimeout(previewTimer);
+  previewTimer = setTimeout(renderPreviewNow, PREVIEW_DELAY_MS);
+}
+
+// ---- documents and tabs -----------------------------------------------------------------------
+
+const strip = new TabStrip($('tabs'), {
+  onActivate: (id) => docs.activateTab(id),
+  onClose: (id) => docs.closeTab(id),
+});
+
+// The file tree marks the open file; it registers itself here when it exists.
+export const panels = { tree: null, outline: null, clipboard: null, palette: null, editbar: null };
+
+export const docs = new Documents({
+  view,
+  bridge,
+  strip,
+  status,
+  settings: getSettings,
+  newState: (text) => createEditorState(text, editorOptions()),
+  rehighlight: rehighlightEditor,
+  renderPreviewNow,
+  markTreeActive: (path) => panels.tree?.setActive?.(path),
+  flash: flashStatus,
+  confirmClose: async (msg) => (await window.confirm(msg)) === true,
+  alert: async (msg) => {
+    await window.alert(msg);
+  },
+});
+
+function onEditorUpdate(update) {
+  if (update.docChanged) {
+    docs.noteEdit(update.state.doc.toString());
+    docs.scheduleAutosave();
+    updateStats();
+    schedulePreview();
+  }
+  if (update.selectionSet || update.docChanged) status.updateCursorPos(update.state);
+  if (update.selectionSet && layout.sidebarTab === 'outline' && panels.outline?.setActiveLine) {
+    panels.outline.setActiveLine(update.state.doc.lineAt(update.state.selection.main.head).number - 1);
+  }
+}
+
+// ---- layout -----------------------------------------------------------------------------------
+
+export const layout = new PageLayout({
+  settings: getSettings,
+  persist: persistSettings,
+  remeasure,
+  bridge,
+  onSidebarTab: (name) => {
+    if (name === 'outline') panels.outline?.rebuild?.();
+    if (name === 'clipboard') panels.clipboard?.render?.();
+  },
+});
+
+// Switches the colour theme: body attribute, the theme choice, the stored setting and the
+// editor's token colours.
+export function applyTheme(theme) {
+  settings.theme = theme;
+  document.body.dataset.theme = theme;
+  $('theme-select').value = theme;
+  persistSettings();
+  rehighlightEditor();
+}
+
+export function openSettings() {
+  layout.showDialog('settings-panel');
+}
+
+// ---- keyboard map -----------------------------------------------------------------------------
+
+// Window-level actions by name; panels that arrive later add theirs (edit bar: `edit`,
+// export, print, palette).
+export const actions = {
+  'table:deleteColumns': () => {
+    if (!view.hasFocus) runTableKeyCommand('deleteColumns', view);
+  },
+  'table:deleteRows': () => {
+    if (!view.hasFocus) runTableKeyCommand('deleteRows', view);
+  },
+  toggleEditbar: () => layout.toggleEditBar(),
+  toggleSidebar: () => layout.toggleSidebar(),
+  newTab: () => docs.newFile(),
+  openFile: () => docs.openFileDialog(),
+  save: () => docs.saveActive(false),
+  saveAs: () => docs.saveActive(true),
+  closeTab: () => {
+    if (docs.activeId != null) docs.closeTab(docs.activeId);
+  },
+  'mode:edit': () => layout.setMode('edit'),
+  'mode:split': () => layout.setMode('split'),
+  'mode:preview': () => layout.setMode('preview'),
+  toggleTypewriter: () => layout.setTypewriter(document.body.dataset.typewriter !== 'on'),
+  toggleZen: () => layout.setZen(document.body.dataset.zen !== 'on'),
+  openSettings: () => openSettings(),
+};
+
+// ---- wiring -----------------------------------------------------------------------------------
+
+function on(id, event, handler) {
+  $(id).addEventListener(event, handler);
+}
+
+function wireControls() {
+  on('btn-new', 'click', () => docs.newFile());
+  on('btn-newtab', 'click', () => docs.newFile());
+  on('btn-open', 'click', () => docs.openFileDialog());
+  on('btn-save', 'click', () => docs.saveActive(false));
+  on('btn-sidebar', 'click', () => layout.toggleSidebar());
+  on('btn-settings', 'click', () => openSettings());
+  on('btn-typewriter', 'click', actions.toggleTypewriter);
+  on('btn-zen', 'click', actions.toggleZen);
+  on('btn-editbar', 'click', () => layout.toggleEditBar());
+  // The edit bar's own open and close controls, until the edit-bar module binds them itself.
+  on('editbar-collapse', 'click', () => layout.setEditBar(false));
+  on('editbar-fab', 'click', () => layout.setEditBar(true));
+  for (const b of document.querySelectorAll('#mode-seg [data-mode]')) {
+    b.addEventListener('click', () => layout.setMode(b.dataset.mode));
+  }
+  on('theme-select', 'change', (e) => applyTheme(e.target.value));
+  for (const b of document.querySelectorAll('.sb-tab')) {
+    b.addEventListener('click', () => layout.setSidebarTab(b.dataset.sbtab));
+  }
+  on('btn-clip', 'click', () => {
+    layout.showDialog('clip-panel');
+    $('clip-url').focus();
+  });
+  on('btn-fonts', 'click', () => layout.showDialog('font-panel'));
+}
+
+function wireWindowControls() {
+  const whenCustom = (run) => () => {
+    if (layout.macTrafficOn()) run();
+  };
+  on('traffic-close', 'click', whenCustom(() => bridge.windowClose()));
+  on('traffic-min', 'click', whenCustom(() => bridge.windowMinimize()));
+  on('traffic-max', 'click', whenCustom(() => bridge.windowToggleMaximize()));
+  on('topbar', 'dblclick', (e) => {
+    if (!e.target.closest('button, select, input')) whenCustom(() => bridge.windowToggleMaximize())();
+  });
+  on('topbar', 'mousedown', (e) => {
+    const bar = $('topbar');
+    if (e.button !== 0 || e.detail > 1 || !bar.hasAttribute(DRAG_REGION_ATTR)) return;
+    if (e.target.closest('button, select, input, .traffic')) return;
+    bridge.startDragging();
+  });
+}
+
+function wireDialogs() {
+  for (const b of document.querySelectorAll('.modal-close, .modal-done')) {
+    b.addEventListener('click', () => layout.closeModals());
+  }
+  for (const m of document.querySelectorAll('.modal')) {
+    m.addEventListener('click', (e) => {
+      if (e.target === m) layout.closeModals();
+    });
+  }
+  // Capture phase: Escape closes the dialogs whatever has the focus and whoever handles it next.
+  window.addEventListener(
+    'keydown',
+    (e) => {
+      if (e.key === 'Escape') layout.closeModals();
+    },
+    true,
+  );
+}
+
+// The quit question. In the browser only an immediate answer counts, so unsaved work there asks
+// for the browser's own leave-page prompt.
+function registerQuitConfirmation() {
+  bridge.onCloseRequested(() => {
+    const message = docs.quitQuestion();
+    if (!message) return false;
+    if (!bridge.inHost) return true;
+    return bridge.confirm(message, '退出确认', { ok: '仍要退出', cancel: '取消' }).then((ok) => !ok);
+  });
+}
+
+export async function startUp() {
+  settings = loadSettings();
+  layout.applyViewState(settings);
+  // The stored record is written back merged, so a bad stored value is replaced at once.
+  persistSettings();
+  layout.setMacTraffic(!!settings.macTraffic);
+  layout.setSidebarTab('files');
+  docs.newFile();
+  wireControls();
+  wireWindowControls();
+  wireDialogs();
+  installKeymap(window, actions, isMac);
+  layout.setEditBar(settings.editbar !== 'closed');
+  registerQuitConfirmation();
+  renderPreviewNow();
+  updateStats();
+  updateCursorPos();
+  view.focus();
+}
+
+installTestApi(window, {
+  view,
+  docs,
+  layout,
+  bridge,
+  applyTheme,
+  renderPreviewNow,
+  openSettings,
+  getSettings,
+  setLineNumbers,
+  flashStatus,
+});
+startUp();

@@ -1,0 +1,182 @@
+// The page's single way to the host: host commands over the command object, and the window
+// shell's dialogs, opener and window services. In an ordinary browser (no command object) it
+// answers from an in-memory notes folder so that the interface can be clicked through.
+import { createMockFolder } from './mock_notes.js';
+
+const hostObject = typeof window !== 'undefined' ? window.scrivletHost : undefined;
+const inHost = !!(hostObject && typeof hostObject.invoke === 'function');
+
+const MARKDOWN_OPEN_FILTER = { name: 'Markdown', extensions: ['md', 'markdown', 'txt', 'text'] };
+const MARKDOWN_SAVE_FILTER = { name: 'Markdown', extensions: ['md', 'markdown', 'txt'] };
+const EPUB_FILTER = { name: 'EPUB', extensions: ['epub'] };
+const SHELL_MISSING = '窗口服务不可用';
+
+let cachedShell = null;
+// The shell's services, looked up on first use and kept for the life of the page.
+function shell() {
+  if (!cachedShell && typeof window !== 'undefined' && window.scrivletShell) cachedShell = window.scrivletShell;
+  if (!cachedShell) throw SHELL_MISSING;
+  return cachedShell;
+}
+
+const invoke = (name, args) => hostObject.invoke(name, args);
+
+// Window operations never fail towards their caller; failures go to the console.
+async function windowCall(label, run) {
+  try {
+    await run(shell().window);
+  } catch (e) {
+    console.error(label, e);
+  }
+}
+
+// Decodes standard base64 into bytes, one byte per decoded character.
+export function base64ToBytes(b64) {
+  const bin = atob(b64);
+  const bytes = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+  return bytes;
+}
+
+function hostBridge() {
+  return {
+    inHost: true,
+    listDir: (path) => invoke('list_dir', { path }),
+    searchFiles: (root, query, limit = 300) => invoke('search_files', { root, query, limit }),
+    readFile: (path) => invoke('read_text', { path }),
+    readBinary: async (path) => base64ToBytes(await invoke('read_file_base64', { path })),
+    writeFile: (path, content) => invoke('write_text', { path, content }),
+    pickFile: () => shell().dialog.open({ multiple: false, directory: false, filters: [MARKDOWN_OPEN_FILTER] }),
+    pickFolder: () => shell().dialog.open({ multiple: false, directory: true }),
+    pickEpub: () => shell().dialog.open({ multiple: false, directory: false, filters: [EPUB_FILTER] }),
+    async saveAs(defaultName, content) {
+      const path = await shell().dialog.save({ defaultPath: defaultName, filters: [MARKDOWN_SAVE_FILTER] });
+      if (path == null) return null;
+      await invoke('write_text', { path, content });
+      return path;
+    },
+    async openExternal(path) {
+      const opener = shell().opener;
+      if (/^(https?|mailto|tel):/i.test(path)) return opener.openUrl(path);
+      return opener.openPath(path);
+    },
+    fetchArticle: (url) => invoke('fetch_article', { url }),
+    async confirm(message, title = '松窗手账', labels) {
+      try {
+        const options = { title, kind: 'warning' };
+        if (labels && labels.ok) options.okLabel = labels.ok;
+        if (labels && labels.cancel) options.cancelLabel = labels.cancel;
+        return (await shell().dialog.ask(message, options)) === true;
+      } catch (e) {
+        console.error('native confirm failed', e);
+        return (await window.confirm(message)) === true;
+      }
+    },
+    async onCloseRequested(handler) {
+      try {
+        const unlisten = await shell().window.onCloseRequested(async (event) => {
+          let keepOpen;
+          try {
+            keepOpen = await handler();
+          } catch (e) {
+            // A broken handler must never make the window impossible to close.
+            console.error('close handler failed', e);
+            return;
+          }
+          if (keepOpen === true) event.preventDefault();
+        });
+        return typeof unlisten === 'function' ? unlisten : () => {};
+      } catch (e) {
+        console.error('failed to register close-requested listener', e);
+        return () => {};
+      }
+    },
+    setDecorations: (on) => windowCall('set_decorations failed', (w) => w.setDecorations(!!on)),
+    windowMinimize: () => windowCall('minimize failed', (w) => w.minimize()),
+    windowToggleMaximize: () => windowCall('toggle_maximize failed', (w) => w.toggleMaximize()),
+    windowClose: () => windowCall('close failed', (w) => w.close()),
+    startDragging: () => windowCall('start_dragging failed', (w) => w.startDragging()),
+    async onDragDrop(handler) {
+      try {
+        const unlisten = await shell().window.onDragDropEvent((event) => {
+          const p = (event && event.payload) || {};
+          handler({
+            type: p.type,
+            position: p.position ? { x: p.position.x, y: p.position.y } : null,
+            paths: Array.isArray(p.paths) ? p.paths : [],
+          });
+        });
+        return typeof unlisten === 'function' ? unlisten : () => {};
+      } catch (e) {
+        console.error('onDragDrop failed', e);
+        return () => {};
+      }
+    },
+  };
+}
+
+function previewBridge() {
+  const mock = createMockFolder();
+  const fileEntries = () => [...mock.dirs.values()].flat().filter((e) => !e.is_dir);
+  return {
+    inHost: false,
+    mockRoot: mock.root,
+    listDir: async (path) => (mock.dirs.get(path) || []).map((e) => ({ ...e })),
+    async searchFiles(root, query) {
+      const q = String(query).toLowerCase();
+      return fileEntries()
+        .filter((e) => e.name.toLowerCase().includes(q))
+        .map((e) => ({ path: e.path, name: e.name }));
+    },
+    readFile: async (path) => mock.files.get(path) ?? '',
+    readBinary: async () => {
+      throw new Error('浏览器预览模式不支持读取二进制文件');
+    },
+    async writeFile(path, content) {
+      mock.files.set(path, String(content));
+      return true;
+    },
+    pickFile: async () => mock.join(mock.root, '欢迎.md'),
+    pickFolder: async () => mock.root,
+    pickEpub: async () => null,
+    async saveAs(defaultName, content) {
+      const path = mock.join(mock.root, defaultName);
+      mock.files.set(path, String(content));
+      return path;
+    },
+    openExternal: async (path) => {
+      window.open(path, '_blank', 'noopener');
+    },
+    fetchArticle: async () => {
+      throw new Error('浏览器预览模式不支持抓取');
+    },
+    confirm: async (message) => window.confirm(message),
+    // The browser cannot wait for a later answer before leaving: only an immediate true counts,
+    // and it asks the browser for its own leave-page prompt.
+    async onCloseRequested(handler) {
+      const listener = (event) => {
+        let answer;
+        try {
+          answer = handler();
+        } catch (e) {
+          console.error('close handler failed', e);
+          return;
+        }
+        if (answer === true) {
+          event.preventDefault();
+          event.returnValue = '';
+        }
+      };
+      window.addEventListener('beforeunload', listener);
+      return () => window.removeEventListener('beforeunload', listener);
+    },
+    setDecorations: async () => {},
+    windowMinimize: async () => {},
+    windowToggleMaximize: async () => {},
+    windowClose: async () => {},
+    startDragging: async () => {},
+    onDragDrop: async () => () => {},
+  };
+}
+
+export const bridge = inHost ? hostBridge() : previewBridge();

@@ -1,0 +1,197 @@
+// Open documents as tabs: the tab list, the active tab, opening, switching, closing, saving,
+// autosave and the quit question. The single editor view always shows the active tab.
+import { baseName, failureText, quitMessage } from './status_text.js';
+
+export const UNTITLED = '未命名';
+export const AUTOSAVE_MS = 3000;
+
+// The tab that takes over when the active tab at `index` is removed from `tabs` (already
+// without it): its right neighbour, or the new last tab.
+export function successorIndex(remaining, index) {
+  if (remaining === 0) return -1;
+  return Math.min(index, remaining - 1);
+}
+
+export class Documents {
+  // deps: view, bridge, strip (TabStrip), status (StatusBar), settings() -> record,
+  // newState(text) -> EditorState, and hooks: rehighlight(), renderPreviewNow(),
+  // markTreeActive(path), flash(msg), confirmClose(msg) -> bool|Promise, alert(msg).
+  constructor(deps) {
+    this.d = deps;
+    this.tabs = [];
+    this.activeId = null;
+    this.nextId = 1;
+    this.autosaveTimer = null;
+  }
+
+  activeTab() {
+    return this.tabs.find((t) => t.id === this.activeId) || null;
+  }
+
+  renderTabs() {
+    const active = this.activeTab();
+    this.d.strip.render(this.tabs, this.activeId);
+    this.d.status.updateStats(active);
+    this.d.status.setFile(active ? active.path || active.name : UNTITLED);
+  }
+
+  newTab(text = '', name = UNTITLED, path = null, dirty = false) {
+    const tab = { id: this.nextId++, path, name, doc: text, dirty, scroll: 0, epub: null, epubIndex: 0 };
+    this.tabs.push(tab);
+    this.activateTab(tab.id);
+    return tab;
+  }
+
+  activateTab(id) {
+    const { view } = this.d;
+    const current = this.activeTab();
+    if (current) current.scroll = view.scrollDOM.scrollTop;
+    this.activeId = id;
+    const tab = this.activeTab();
+    if (!tab) return;
+    view.setState(this.d.newState(tab.doc));
+    this.d.rehighlight();
+    requestAnimationFrame(() => {
+      // The tab may have been left again before the frame came.
+      if (this.activeId === tab.id) view.scrollDOM.scrollTop = tab.scroll;
+    });
+    this.renderTabs();
+    this.d.renderPreviewNow();
+    this.d.status.updateStats(tab);
+    this.d.status.updateCursorPos(view.state);
+    if (tab.path) this.d.markTreeActive(tab.path);
+    view.focus();
+  }
+
+  async closeTab(id) {
+    const tab = this.tabs.find((t) => t.id === id);
+    if (!tab) return;
+    if (tab.dirty) {
+      const ok = await this.d.confirmClose(`「${tab.name}」有未保存的修改，确定关闭吗？`);
+      if (!ok) return;
+    }
+    const index = this.tabs.indexOf(tab);
+    if (index < 0) return; // closed meanwhile
+    this.tabs.splice(index, 1);
+    if (tab.id !== this.activeId) {
+      this.renderTabs();
+      return;
+    }
+    const next = successorIndex(this.tabs.length, index);
+    if (next < 0) {
+      this.activeId = null;
+      this.newTab();
+    } else {
+      // The closed tab's scroll offset is of no use any more: switch without storing it.
+      this.activeId = null;
+      this.activateTab(this.tabs[next].id);
+    }
+  }
+
+  async openFileByPath(path) {
+    const open = this.tabs.find((t) => t.path === path);
+    if (open) {
+      this.activateTab(open.id);
+      return open;
+    }
+    let text;
+    try {
+      text = await this.d.bridge.readFile(path);
+    } catch (e) {
+      await this.d.alert(`打开失败：${failureText(e)}`);
+      return null;
+    }
+    // Another call may have opened the same path while this one was reading.
+    const raced = this.tabs.find((t) => t.path === path);
+    if (raced) {
+      this.activateTab(raced.id);
+      return raced;
+    }
+    return this.newTab(String(text), baseName(path), path);
+  }
+
+  async openFileDialog() {
+    let path;
+    try {
+      path = await this.d.bridge.pickFile();
+    } catch (e) {
+      await this.d.alert(`打开失败：${failureText(e)}`);
+      return;
+    }
+    if (path) await this.openFileByPath(path);
+  }
+
+  newFile() {
+    return this.newTab();
+  }
+
+  // Saves the active tab; with `saveAs`, or without a path, through the save dialog. A failed
+  // write leaves the tab unsaved and says so; a tab edited while its write was under way stays
+  // unsaved, because the file holds the older text.
+  async saveActive(saveAs = false) {
+    const tab = this.activeTab();
+    if (!tab || tab.epub) return false;
+    const content = tab.doc;
+    let path = tab.path;
+    try {
+      if (!path || saveAs) {
+        const proposed = path ? baseName(path) : 'untitled.md';
+        path = await this.d.bridge.saveAs(proposed, content);
+        if (path == null) return false;
+      } else {
+        await this.d.bridge.writeFile(path, content);
+      }
+    } catch (e) {
+      this.d.flash(`保存失败：${failureText(e)}`);
+      return false;
+    }
+    tab.path = path;
+    tab.name = baseName(path);
+    if (tab.doc === content) tab.dirty = false;
+    this.renderTabs();
+    this.d.flash('已保存');
+    this.d.markTreeActive(path);
+    return true;
+  }
+
+  scheduleAutosave() {
+    if (!this.d.settings().autosave) return;
+    clearTimeout(this.autosaveTimer);
+    this.autosaveTimer = setTimeout(() => this.autosaveNow(), AUTOSAVE_MS);
+  }
+
+  async autosaveNow() {
+    this.autosaveTimer = null;
+    const tab = this.activeTab();
+    if (!tab || !tab.dirty || !tab.path || tab.epub) return;
+    const content = tab.doc;
+    try {
+      await this.d.bridge.writeFile(tab.path, content);
+    } catch {
+      return; // a later edit schedules a new attempt
+    }
+    if (tab.doc !== content) return;
+    tab.dirty = false;
+    this.renderTabs();
+    this.d.flash('已自动保存');
+  }
+
+  // Text of the first edit into the active tab: marks it dirty and re-renders the strip once.
+  noteEdit(text) {
+    const tab = this.activeTab();
+    if (!tab) return;
+    tab.doc = text;
+    if (!tab.dirty) {
+      tab.dirty = true;
+      this.renderTabs();
+    }
+  }
+
+  dirtyNames() {
+    return this.tabs.filter((t) => t.dirty).map((t) => t.name);
+  }
+
+  quitQuestion() {
+    return quitMessage(this.dirtyNames());
+  }
+}

@@ -1,0 +1,108 @@
+// The single CodeMirror editor of the page: its extension list, the two reconfigurable slots
+// (line numbers, syntax highlighting), the Chinese search phrases and the table key hooks.
+import { EditorState, Compartment } from '@codemirror/state';
+import {
+  EditorView,
+  keymap,
+  lineNumbers,
+  highlightActiveLineGutter,
+  highlightActiveLine,
+  drawSelection,
+} from '@codemirror/view';
+import { history, defaultKeymap, historyKeymap } from '@codemirror/commands';
+import { markdown } from '@codemirror/lang-markdown';
+import { syntaxHighlighting, defaultHighlightStyle } from '@codemirror/language';
+import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
+import { oneDarkHighlightStyle } from '@codemirror/theme-one-dark';
+
+export const SEARCH_PHRASES = {
+  Find: '查找',
+  Replace: '替换',
+  next: '下一个',
+  previous: '上一个',
+  all: '全部',
+  'match case': '区分大小写',
+  regexp: '正则',
+  'by word': '全词',
+  replace: '替换',
+  'replace all': '全部替换',
+  close: '关闭',
+  'Go to line': '跳转到行',
+  go: '跳转',
+  'current match': '当前匹配',
+  'on line': '行',
+  'replaced match on line $': '已在第 $ 行替换',
+  'replaced $ matches': '已替换 $ 处',
+};
+
+export const lineNumCompartment = new Compartment();
+export const themeCompartment = new Compartment();
+
+// Table deletions bound in the editor's key map. Each answers true when the cursor is inside a
+// table (also when the deletion is refused) and false otherwise, so that the key falls through
+// to later bindings. The table module installs the real commands with setTableKeyCommands().
+const tableKeyCommands = {
+  deleteColumns: () => false,
+  deleteRows: () => false,
+};
+
+export function setTableKeyCommands({ deleteColumns, deleteRows }) {
+  if (deleteColumns) tableKeyCommands.deleteColumns = deleteColumns;
+  if (deleteRows) tableKeyCommands.deleteRows = deleteRows;
+}
+
+export function lineNumbersExt(on) {
+  return on ? [lineNumbers(), highlightActiveLineGutter()] : [];
+}
+
+export function highlightExt(dark) {
+  return syntaxHighlighting(dark ? oneDarkHighlightStyle : defaultHighlightStyle);
+}
+
+// The extension list in its fixed order. `options` gives the current line-number setting, the
+// dark flag of the appearance and the update listener.
+export function baseExtensions({ lineNumbers: showNumbers, dark, onUpdate }) {
+  return [
+    lineNumCompartment.of(lineNumbersExt(showNumbers)),
+    highlightActiveLine(),
+    history(),
+    drawSelection(),
+    highlightSelectionMatches(),
+    markdown(),
+    EditorState.phrases.of(SEARCH_PHRASES),
+    themeCompartment.of(highlightExt(dark)),
+    EditorView.lineWrapping,
+    keymap.of([
+      { key: 'Mod-Alt-Backspace', run: (view) => tableKeyCommands.deleteColumns(view) },
+      { key: 'Mod-Alt-Shift-Backspace', run: (view) => tableKeyCommands.deleteRows(view) },
+      ...defaultKeymap,
+      ...historyKeymap,
+      ...searchKeymap,
+    ]),
+    EditorView.updateListener.of(onUpdate),
+  ];
+}
+
+// A fresh state with `doc`, built from a fresh extension list; history starts empty and the
+// cursor stands at the start.
+export function createEditorState(doc, options) {
+  return EditorState.create({ doc, extensions: baseExtensions(options) });
+}
+
+export function createEditorView(parent, options) {
+  return new EditorView({ state: createEditorState('', options), parent });
+}
+
+export function setLineNumbersIn(view, on) {
+  view.dispatch({ effects: lineNumCompartment.reconfigure(lineNumbersExt(on)) });
+}
+
+export function rehighlight(view, dark) {
+  view.dispatch({ effects: themeCompartment.reconfigure(highlightExt(dark)) });
+}
+
+// Runs a table key command outside the editor's own key handling (the window-level map uses it
+// when the editor does not have the focus).
+export function runTableKeyCommand(name, view) {
+  return tableKeyCommands[name](view);
+}
