@@ -20,8 +20,9 @@ export const FORMULA_RULES = {
   // "$" ... "$": no white space after the opening or before the closing sign, no digit after the
   // closing one; the content is escaped pairs or any character but "\", "$" and line breaks.
   dollarInline: /^\$(?!\s)((?:\\[\s\S]|[^\\$\n])+?)(?<!\s)\$(?!\d)/,
-  // "$$" ... "$$" or "\[" ... "\]", then spaces or tabs, then line breaks or the end of the text.
-  block: /^(?:\$\$([\s\S]+?)\$\$|\\\[([\s\S]+?)\\\])[ \t]*(?:\n+|$)/,
+  // "$$" ... "$$" or "\[" ... "\]" (up to three spaces before), then spaces or tabs, then line
+  // breaks or the end of the text.
+  block: /^ {0,3}(?:\$\$([\s\S]+?)\$\$|\\\[([\s\S]+?)\\\])[ \t]*(?:\n+|$)/,
 };
 
 // Index of the first of several markers in `src`, or -1.
@@ -34,13 +35,14 @@ function firstIndexOf(src, markers) {
   return best;
 }
 
-// Index of the first "$$" or "\[" that opens a line (after at most three spaces), or -1.
-// Block formulas are only looked for there: a candidate in the middle of a line would make the
-// parser cut the paragraph in two and join the halves with a line break.
+// Index of the first "$$" or "\[" that opens a line after the first one (up to three spaces may
+// stand before it), or -1. Block formulas are only looked for there: a candidate in the middle of
+// a line would make the parser cut the paragraph in two and join the halves with a line break.
+// (The parser calls this with the text after its first character, and tries the block rule at the
+// very start of a block by itself.)
 export function blockFormulaStart(src) {
-  const re = /(^|\n) {0,3}(\$\$|\\\[)/g;
-  const m = re.exec(src);
-  return m ? m.index + m[1].length : -1;
+  const m = /\n(?= {0,3}(?:\$\$|\\\[))/.exec(src);
+  return m ? m.index + 1 : -1;
 }
 
 // Matches an inline formula at the start of `src`: { raw, tex }, { raw, text } for a run of

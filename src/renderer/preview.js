@@ -1,0 +1,124 @@
+// The preview: renders the active document into the `preview` element, 90 ms after the last
+// change, never while an input method is composing.
+//
+// app.js use:
+//   const preview = new Preview(document.getElementById('preview'), {
+//     getText: () => activeTab()?.doc ?? '',
+//     renderBook: () => activeTab()?.epub ? (renderChapter(), true) : false,  // optional
+//     isDark: () => themes.isDark(),
+//     getMode: () => settings.mode,
+//     onRendered: () => outline.refresh(),                                     // optional
+//     requestSync: () => scrollSync.request(),                                 // optional
+//   });
+//   preview.listenForComposition(view.contentDOM, () => { if (settings.typewriter) modes.centerCursor(); });
+//   on every document change: preview.schedule();   tab switch, theme, start-up: preview.renderNow();
+import { renderMarkdown as defaultRender, renderMermaid as defaultRenderMermaid } from './markdown.js';
+import { attachMediaFullscreen } from './markdown_media.js';
+
+export const PREVIEW_DELAY_MS = 90;
+
+export class Preview {
+  constructor(
+    element,
+    {
+      getText,
+      getMode = () => 'split',
+      isDark = () => false,
+      renderBook = null,
+      onRendered = null,
+      requestSync = null,
+      render = defaultRender,
+      renderMermaid = defaultRenderMermaid,
+      delay = PREVIEW_DELAY_MS,
+    },
+  ) {
+    if (!element) throw new Error('Preview needs its element');
+    if (typeof getText !== 'function') throw new Error('Preview needs getText');
+    this.element = element;
+    this.getText = getText;
+    this.getMode = getMode;
+    this.isDark = isDark;
+    this.renderBook = renderBook;
+    this.onRendered = onRendered;
+    this.requestSync = requestSync;
+    this.render = render;
+    this.drawDiagrams = renderMermaid;
+    this.delay = delay;
+    this.timer = null;
+    this.composing = false;
+    // Resolves when the diagrams of the latest render are drawn (tests and the theme switch wait).
+    this.diagrams = Promise.resolve();
+    this.detachMedia = attachMediaFullscreen(element);
+  }
+
+  // (Re)starts the preview timer; does nothing while composing.
+  schedule() {
+    if (this.composing) return;
+    clearTimeout(this.timer);
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      this.renderNow();
+    }, this.delay);
+  }
+
+  // Renders at once. Answers whether the preview was rendered.
+  renderNow() {
+    if (this.composing) return false;
+    clearTimeout(this.timer);
+    this.timer = null;
+    if (this.renderBook && this.renderBook()) return true;
+    let html;
+    try {
+      html = this.render(this.getText() ?? '');
+    } catch (err) {
+      // The last good preview stays; the document itself is untouched.
+      console.error('preview render failed:', err);
+      return false;
+    }
+    const el = this.element;
+    el.className = 'markdown-body';
+    el.innerHTML = html;
+    if (html.includes('data-mermaid')) {
+      this.diagrams = Promise.resolve()
+        .then(() => this.drawDiagrams(el, this.isDark() ? 'dark' : 'light'))
+        .catch((err) => console.error('diagram drawing failed:', err));
+    } else {
+      this.diagrams = Promise.resolve();
+    }
+    this.onRendered?.();
+    if (this.getMode() === 'split') this.requestSync?.();
+    return true;
+  }
+
+  startComposition() {
+    this.composing = true;
+    clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  endComposition() {
+    this.composing = false;
+    this.schedule();
+  }
+
+  // Follows the input method's composition events on `target` (the editor's content element).
+  // `onEnd` runs after each composition (typewriter centring). Answers a function that stops it.
+  listenForComposition(target, onEnd = null) {
+    const start = () => this.startComposition();
+    const end = () => {
+      this.endComposition();
+      onEnd?.();
+    };
+    target.addEventListener('compositionstart', start);
+    target.addEventListener('compositionend', end);
+    return () => {
+      target.removeEventListener('compositionstart', start);
+      target.removeEventListener('compositionend', end);
+    };
+  }
+
+  destroy() {
+    clearTimeout(this.timer);
+    this.detachMedia();
+  }
+}

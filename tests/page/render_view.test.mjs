@@ -1,0 +1,160 @@
+// Divider share, typewriter centring, scroll-sync matching, and the preview's render timing.
+import { test, mock } from 'node:test';
+import assert from 'node:assert/strict';
+import { JSDOM } from 'jsdom';
+import { centredOffset, dividerShare } from '../../src/renderer/view_modes.js';
+import {
+  findMatchIndex,
+  headOf,
+  offsetByFraction,
+  offsetForBlock,
+  probeOf,
+  stripMarkdownLine,
+} from '../../src/renderer/scroll_sync_match.js';
+import { Preview } from '../../src/renderer/preview.js';
+
+test('divider share is clamped to 15 %-85 % of the main area', () => {
+  const cases = [
+    // [pointer x, main left, main width, share]
+    [600, 200, 800, 0.5],
+    [210, 200, 800, 0.15],
+    [-50, 200, 800, 0.15],
+    [990, 200, 800, 0.85],
+    [5000, 200, 800, 0.85],
+    [320, 200, 800, 0.15],
+    [321, 200, 800, 0.15125],
+  ];
+  for (const [x, left, width, share] of cases) assert.equal(dividerShare(x, left, width), share, `x=${x}`);
+  assert.equal(dividerShare(100, 0, 0), null);
+});
+
+test('typewriter centring never scrolls above the start', () => {
+  assert.equal(centredOffset(1000, 30, 600), 715);
+  assert.equal(centredOffset(100, 30, 600), 0);
+});
+
+test('source lines lose their Markdown marks', () => {
+  const cases = [
+    ['## Heading **two**', 'Heading two'],
+    ['> quoted `code` line', 'quoted code line'],
+    ['   - item with [a link](http://x) and ![img](a.png)', 'item with a link and'],
+    ['12. numbered _item_', 'numbered item'],
+    ['3) other', 'other'],
+    ['> - quoted item', 'quoted item'],
+    ['~~struck~~ text', 'struck text'],
+    ['#hashtag', 'hashtag'],
+    ['', ''],
+  ];
+  for (const [line, want] of cases) assert.equal(stripMarkdownLine(line), want, line);
+  assert.equal(probeOf('# 一二三四五六七八九十一二三四五六七八'), '一二三四五六七八九十一二三四五六');
+  assert.equal(headOf('😀'.repeat(20)).length, 32, 'a character outside the basic plane is not cut');
+});
+
+test('the first block whose head fits the probe is the match', () => {
+  const blocks = ['Intro', '', 'Repeated line of text here', 'Other', 'Repeated line of text here'];
+  const cases = [
+    ['Repeated line of text here and more', 2],
+    ['Intro', 0],
+    ['Intro paragraph that goes on', 0], // the block's head is contained in the probe
+    ['Other', 3],
+    ['nothing like it', -1],
+    ['', -1],
+  ];
+  for (const [line, index] of cases) assert.equal(findMatchIndex(probeOf(line), blocks), index, line);
+  // Reading stops at the first match.
+  let read = 0;
+  const lazy = (function* () {
+    for (const b of blocks) {
+      read++;
+      yield b;
+    }
+  })();
+  findMatchIndex('Intro', lazy);
+  assert.equal(read, 1);
+});
+
+test('pane offsets', () => {
+  assert.equal(offsetForBlock(100, 400, 60), 432);
+  assert.equal(offsetForBlock(0, 60, 60), 0);
+  assert.equal(offsetByFraction(250, 1000, 2000), 500);
+  assert.equal(offsetByFraction(250, 0, 2000), 0);
+  assert.equal(offsetByFraction(250, 1000, -5), 0);
+});
+
+function previewPage(text = () => '# x') {
+  const { window } = new JSDOM('<!doctype html><body><article id="preview" class="markdown-body other"></article></body>');
+  const element = window.document.getElementById('preview');
+  const renders = [];
+  const preview = new Preview(element, {
+    getText: text,
+    render: (md) => {
+      renders.push(md);
+      return `<p>${md}</p>`;
+    },
+    renderMermaid: async () => {},
+  });
+  return { element, preview, renders };
+}
+
+test('typing re-renders once after a 90 ms pause', () => {
+  mock.timers.enable({ apis: ['setTimeout'] });
+  try {
+    const { preview, renders, element } = previewPage();
+    for (let i = 0; i < 10; i++) {
+      preview.schedule();
+      mock.timers.tick(60);
+    }
+    assert.equal(renders.length, 0);
+    mock.timers.tick(30);
+    assert.equal(renders.length, 1);
+    assert.equal(element.className, 'markdown-body');
+    mock.timers.tick(1000);
+    assert.equal(renders.length, 1);
+  } finally {
+    mock.timers.reset();
+  }
+});
+
+test('composition holds rendering back until it ends', () => {
+  mock.timers.enable({ apis: ['setTimeout'] });
+  try {
+    let text = 'a';
+    const { preview, renders, element } = previewPage(() => text);
+    const input = element.ownerDocument.createElement('div');
+    let ended = 0;
+    preview.listenForComposition(input, () => ended++);
+    preview.schedule();
+    input.dispatchEvent(new element.ownerDocument.defaultView.Event('compositionstart'));
+    text = '中';
+    preview.schedule();
+    assert.equal(preview.renderNow(), false);
+    mock.timers.tick(500);
+    assert.equal(renders.length, 0, 'a timer started before the composition does not fire during it');
+    input.dispatchEvent(new element.ownerDocument.defaultView.Event('compositionend'));
+    assert.equal(ended, 1);
+    mock.timers.tick(90);
+    assert.deepEqual(renders, ['中']);
+  } finally {
+    mock.timers.reset();
+  }
+});
+
+test('a failing render keeps the last preview', () => {
+  const { window } = new JSDOM('<!doctype html><body><article id="p"></article></body>');
+  const element = window.document.getElementById('p');
+  element.innerHTML = '<p>kept</p>';
+  const errors = mock.method(console, 'error', () => {});
+  try {
+    const preview = new Preview(element, {
+      getText: () => 'x',
+      render: () => {
+        throw new Error('boom');
+      },
+    });
+    assert.equal(preview.renderNow(), false);
+    assert.equal(element.innerHTML, '<p>kept</p>');
+    assert.equal(errors.mock.callCount(), 1);
+  } finally {
+    errors.mock.restore();
+  }
+});
