@@ -36,7 +36,7 @@ export class Documents {
   }
 
   newTab(text = '', name = UNTITLED, path = null, dirty = false) {
-    const tab = { id: this.nextId++, path, name, doc: text, dirty, scroll: 0, epub: null, epubIndex: 0 };
+    const tab = { id: this.nextId++, path, name, doc: text, dirty, scroll: 0, epub: null, epubIndex: 0, scrollSnapshot: null };
     this.tabs.push(tab);
     this.activateTab(tab.id);
     return tab;
@@ -45,7 +45,12 @@ export class Documents {
   activateTab(id) {
     const { view } = this.d;
     const current = this.activeTab();
-    if (current) current.scroll = view.scrollDOM.scrollTop;
+    if (current) {
+      current.scroll = view.scrollDOM.scrollTop;
+      // The editor measures lines lazily, so a pixel offset alone can land on other lines when
+      // the text is shown again; the snapshot keeps the line at the top and its offset.
+      current.scrollSnapshot = typeof view.scrollSnapshot === 'function' ? view.scrollSnapshot() : null;
+    }
     this.activeId = id;
     const tab = this.activeTab();
     if (!tab) return;
@@ -53,7 +58,9 @@ export class Documents {
     this.d.rehighlight();
     requestAnimationFrame(() => {
       // The tab may have been left again before the frame came.
-      if (this.activeId === tab.id) view.scrollDOM.scrollTop = tab.scroll;
+      if (this.activeId !== tab.id) return;
+      if (tab.scrollSnapshot) view.dispatch({ effects: tab.scrollSnapshot });
+      else view.scrollDOM.scrollTop = tab.scroll;
     });
     this.renderTabs();
     this.d.renderPreviewNow();

@@ -123,6 +123,7 @@ export function installTestApi(target, deps) {
     setMode: (mode) => layout.setMode(mode),
     renderPreviewNow: () => deps.renderPreviewNow(),
     getTabs: () => docs.tabs.map((t) => ({ name: t.name, dirty: t.dirty })),
+    openFileByPath: (path) => docs.openFileByPath(path).then((tab) => !!tab),
     openSettings: () => deps.openSettings(),
     setEditBar: (open) => layout.setEditBar(open),
     editBarOpen: () => layout.editBarOpen(),

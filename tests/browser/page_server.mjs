@@ -104,3 +104,21 @@ export async function startPageEnv() {
 
   return { url, open, stop, errors };
 }
+
+// Reloads keeping local storage, and waits for the start-up to finish again.
+export async function reload(page) {
+  await page.reload();
+  await page.waitForFunction(() => window.__test && document.title.endsWith('松窗手账'));
+}
+
+// The tabs as the strip shows them: label, classes and tooltip.
+export function stripTabs(page) {
+  return page.$$eval('#tabs .tab', (tabs) =>
+    tabs.map((t) => ({
+      name: t.querySelector('.tab-label').textContent,
+      active: t.classList.contains('active'),
+      dirty: t.classList.contains('dirty'),
+      title: t.title,
+    })),
+  );
+}
