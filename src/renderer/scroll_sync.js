@@ -42,11 +42,12 @@ export class ScrollSync {
     });
   }
 
-  // The text of the document line at the top of the editor's visible area.
+  // The text of the document line whose block lies at the editor's scroll offset. (Measured from
+  // the top of the text, the offset looks past the scroll area's top spacing, so a line of which
+  // only a sliver shows at the top does not count as the top line.)
   topLineText() {
     const { view } = this;
-    const height = Math.max(0, view.scrollDOM.scrollTop - view.documentPadding.top);
-    const block = view.lineBlockAtHeight(height);
+    const block = view.lineBlockAtHeight(view.scrollDOM.scrollTop);
     return view.state.doc.lineAt(block.from).text;
   }
 
