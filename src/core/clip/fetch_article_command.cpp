@@ -1,10 +1,13 @@
 #include "core/clip/fetch_article_command.h"
 
+#include "core/clip/article_fetcher.h"
+
 namespace scrivlet {
 
-// Replaced by the article fetcher.
 Result<Json> fetch_article_command(const std::string& url) {
-  return fail("fetch_article is not available: " + url);
+  auto record = fetch_article(url);
+  if (!record) return fail(record.error());
+  return to_json(*record);
 }
 
 }  // namespace scrivlet

@@ -1,0 +1,16 @@
+#include "core/clip/article_fetcher.h"
+
+#include "core/clip/body_decoding.h"
+
+namespace scrivlet {
+
+Result<ArticleRecord> fetch_article(std::string_view url, const PageRequestLimits& limits) {
+  auto page = request_page(url, limits);
+  if (!page) return fail(page.error());
+  std::string html = decode_body(page->body, page->content_type);
+  page->body.clear();
+  page->body.shrink_to_fit();
+  return extract_article(html, url);
+}
+
+}  // namespace scrivlet

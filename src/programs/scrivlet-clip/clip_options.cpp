@@ -1,0 +1,14 @@
+#include "clip_options.h"
+
+namespace scrivlet::clip_program {
+
+Result<Options> parse_options(std::span<const std::string> args) {
+  if (args.size() == 1 && args[0] != "--markdown" && args[0] != "--html") {
+    return Options{Mode::Record, args[0]};
+  }
+  if (args.size() == 2 && args[0] == "--markdown") return Options{Mode::Markdown, args[1]};
+  if (args.size() == 2 && args[0] == "--html") return Options{Mode::HtmlFile, args[1]};
+  return fail(kUsage);
+}
+
+}  // namespace scrivlet::clip_program
