@@ -33,6 +33,8 @@ const SANITIZE_OPTIONS = {
   ADD_DATA_URI_TAGS: ['img', 'audio', 'video', 'source'],
   ADD_TAGS: ['video', 'audio', 'source', 'mark', 'u'],
   ADD_ATTR: ['controls', 'src', 'data-mermaid', 'data-rendered'],
+  // A form in a note would submit by navigating the whole page away from the editor.
+  FORBID_TAGS: ['form'],
   RETURN_DOM_FRAGMENT: true,
 };
 

@@ -67,10 +67,17 @@ export async function initMermaid(theme) {
 }
 
 // mermaid's "loose" level lets labels carry HTML; the drawn SVG is sanitised once more before it
-// enters the page, so that no label can bring script or event handlers with it.
+// enters the page, so that no label can bring script or event handlers with it. Links in a
+// diagram open in a new window, like every other link in the preview, never in the page itself.
 function sanitizeSvg(svg, win) {
   if (!svgPurifier || svgPurifier.window !== win) {
     const purify = DOMPurify(win);
+    purify.addHook('afterSanitizeAttributes', (node) => {
+      if (node.nodeName.toLowerCase() === 'a') {
+        node.setAttribute('target', '_blank');
+        node.setAttribute('rel', 'noopener noreferrer');
+      }
+    });
     svgPurifier = { window: win, purify };
   }
   return svgPurifier.purify.sanitize(svg, {

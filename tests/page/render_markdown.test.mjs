@@ -219,10 +219,11 @@ test('the sanitiser removes script in every form', () => {
     '<iframe src="data:text/html,<script>1</script>"></iframe>',
     '```mermaid" onmouseover="window.__pwned=1\ngraph TD\n```',
     '<div data-mermaid="x" onclick="window.__pwned=1">d</div>',
+    '<form action="/elsewhere"><button>go</button></form>',
   ];
   for (const md of cases) {
     const root = dom(render(md));
-    assert.equal(root.querySelector('script, iframe'), null, md);
+    assert.equal(root.querySelector('script, iframe, form'), null, md);
     for (const el of root.querySelectorAll('*')) {
       for (const attr of el.attributes) {
         assert.ok(!/^on/i.test(attr.name), `${md}: ${attr.name}`);
