@@ -38,6 +38,8 @@ const SANITIZE_OPTIONS = {
   RETURN_DOM_FRAGMENT: true,
 };
 
+const FORMULA_CACHE_LIMIT = 5000;
+
 const KEY_PATTERN = /%%KATEX_(\d+)%%/g;
 // Where a formula goes after sanitising: a comment, which the sanitiser never lets through from
 // the text itself, so a written key cannot be confused with it.
@@ -98,9 +100,19 @@ export function createMarkdownRenderer(win) {
   });
 
   let store = [];
+  // The preview renders the whole note again after every pause in typing; formulas that did not
+  // change are taken from this cache instead of being typeset again.
+  const typeset = new Map();
   const sink = (tex, display) => {
     const key = `%%KATEX_${store.length}%%`;
-    store.push({ key, tex, html: formulaHtml(tex, display) });
+    const cacheKey = (display ? 'D' : 'I') + tex;
+    let html = typeset.get(cacheKey);
+    if (html === undefined) {
+      html = formulaHtml(tex, display);
+      if (typeset.size >= FORMULA_CACHE_LIMIT) typeset.clear();
+      typeset.set(cacheKey, html);
+    }
+    store.push({ key, tex, html });
     return key;
   };
   const parser = new Marked({

@@ -95,6 +95,9 @@ test('same text renders the same HTML twice; keys restart for each render', () =
   render('$p$ $q$ $r$ $s$');
   assert.equal(render(md), first);
   assert.deepEqual(formulas(dom(render('$only$'))), ['only']);
+  // Typeset formulas are reused across renders, but never an inline one for a block.
+  assert.equal(dom(render('$z$')).querySelectorAll('.katex-display').length, 0);
+  assert.equal(dom(render('$$\nz\n$$')).querySelectorAll('.katex-display').length, 1);
 });
 
 test('empty and absent texts render nothing', () => {
