@@ -49,7 +49,7 @@ test('a rich document renders every part', async () => {
       fsButtons: n('.media-wrap .media-fs'),
       mark: n('mark'),
       u: n('u'),
-      hljs: n('pre code.language-js [class^="hljs-"]'),
+      highlighted: n('pre code.language-js [class^="hljs-"]') > 0,
       newWindowLinks: n('a[target="_blank"][rel="noopener noreferrer"]'),
       dollarsKept: p.textContent.includes('价格 $5 和 $6 保持原样'),
     };
@@ -68,7 +68,7 @@ test('a rich document renders every part', async () => {
     fsButtons: 2,
     mark: 1,
     u: 1,
-    hljs: counts.hljs > 0 ? counts.hljs : -1,
+    highlighted: true,
     newWindowLinks: 1,
     dollarsKept: true,
   });
@@ -102,7 +102,6 @@ test('a diagram with a syntax error replaces only itself', async () => {
   assert.equal(await page.evaluate(() => document.querySelectorAll('body > [id^="dmmd-"], body > svg[id^="mmd-"]').length), 0);
   // Drawing again leaves drawn diagrams alone.
   const again = await page.evaluate(async () => {
-    const { renderMermaid } = window.__render.preview;
     const first = document.querySelector('#preview .mermaid-box svg');
     await window.__render.preview.drawDiagrams(document.getElementById('preview'), 'light');
     return document.querySelector('#preview .mermaid-box svg') === first;
