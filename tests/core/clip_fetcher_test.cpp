@@ -1,0 +1,369 @@
+#include <brotli/encode.h>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clip_test_server.h"
+#include "core/clip/article_fetcher.h"
+#include "core/clip/pattern_cache.h"
+#include "core/command_handler.h"
+
+namespace scrivlet {
+namespace {
+
+using testing::ClipTestServer;
+using testing::ServerRequest;
+using testing::ServerResponse;
+using namespace std::chrono_literals;
+
+constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
+std::string gzip(const std::string& data) {
+  std::unique_ptr<GZlibCompressor, decltype(&g_object_unref)> compressor(
+      g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1), &g_object_unref);
+  std::string out(data.size() + 1024, '\0');
+  gsize read = 0, written = 0;
+  g_converter_convert(G_CONVERTER(compressor.get()), data.data(), data.size(), out.data(),
+                      out.size(), G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+  out.resize(written);
+  return out;
+}
+
+std::string brotli(const std::string& data) {
+  std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
+  std::size_t size = out.size();
+  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+                        data.size(), reinterpret_cast<const uint8_t*>(data.data()), &size,
+                        reinterpret_cast<uint8_t*>(out.data()));
+  out.resize(size);
+  return out;
+}
+
+const std::string kBodyText =
+    "这是一篇用来测试剪藏的文章。 It has enough text to pass the length checks of the body "
+    "patterns, in both scripts.";
+
+std::string article_page(const std::string& title, const std::string& meta = "") {
+  return "<html><head>" + meta + "<title>" + title + "</title></head><body><article><p>" +
+         kBodyText + "</p></article></body></html>";
+}
+
+ServerResponse html(std::string body, std::string content_type = "text/html; charset=utf-8") {
+  ServerResponse r;
+  r.headers = {{"Content-Type", std::move(content_type)}};
+  r.body = std::move(body);
+  return r;
+}
+
+ServerResponse redirect(std::string location, int status = 302) {
+  ServerResponse r;
+  r.status = status;
+  r.reason = "Found";
+  r.headers = {{"Location", std::move(location)}};
+  return r;
+}
+
+class ClipFetcher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The tests decide about proxies themselves; the machine's settings must not leak in.
+    for (const char* name : kProxyVariables) {
+      if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+      unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    for (const char* name : kProxyVariables) unsetenv(name);
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  // Routes every path the tests use; "/redirect/N" answers N redirects before the article.
+  static ServerResponse route(const ServerRequest& request) {
+    const std::string& path = request.target;
+    if (path.starts_with("http://clip-proxy.invalid/")) return html(article_page("Proxied"));
+    if (path == "/article") {
+      return html(article_page("Plain", R"(<meta property="og:title" content="Og &amp; Title">)"));
+    }
+    if (path.starts_with("/redirect/")) {
+      int left = std::stoi(path.substr(10));
+      if (left == 0) return html(article_page("After redirects"));
+      // Alternate absolute and relative Location values, and the redirect codes.
+      static const int kCodes[] = {301, 302, 303, 307, 308};
+      std::string next = "/redirect/" + std::to_string(left - 1);
+      return redirect(left % 2 ? next : "../redirect/" + std::to_string(left - 1),
+                      kCodes[left % 5]);
+    }
+    if (path == "/gzip") {
+      ServerResponse r = html(gzip(article_page("Gzipped")));
+      r.headers.emplace_back("Content-Encoding", "gzip");
+      return r;
+    }
+    if (path == "/brotli") {
+      ServerResponse r = html(brotli(article_page("Brotli")));
+      r.headers.emplace_back("Content-Encoding", "br");
+      return r;
+    }
+    if (path == "/broken-gzip") {
+      ServerResponse r = html("this is not gzip at all");
+      r.headers.emplace_back("Content-Encoding", "gzip");
+      return r;
+    }
+    // 中文标题 and 正文 in GBK; the meta declaration is never consulted.
+    const std::string gbk_page =
+        "<html><head><meta charset=\"gbk\"><title>\xD6\xD0\xCE\xC4\xB1\xEA\xCC\xE2</title></head>"
+        "<body><article><p>\xD5\xFD\xCE\xC4 " +
+        std::string(90, 'x') + "</p></article></body></html>";
+    if (path == "/gbk") return html(gbk_page, "text/html; charset=GBK");
+    if (path == "/gbk-meta-only") return html(gbk_page, "text/html");
+    if (path == "/utf16") {
+      std::string page = article_page("UTF-16 页面");
+      // The page as UTF-16LE with its byte-order mark, converted by GLib.
+      gsize written = 0;
+      std::unique_ptr<gchar, decltype(&g_free)> utf16(
+          g_convert(page.data(), static_cast<gssize>(page.size()), "UTF-16LE", "UTF-8", nullptr,
+                    &written, nullptr),
+          &g_free);
+      return html("\xFF\xFE" + std::string(utf16.get(), written), "text/html; charset=gbk");
+    }
+    if (path.starts_with("/status/")) {
+      ServerResponse r = html(article_page("Error page"));
+      r.status = std::stoi(path.substr(8));
+      r.reason = "Whatever The Server Says";
+      return r;
+    }
+    if (path == "/slow-head") {
+      ServerResponse r = html(article_page("Slow"));
+      r.head_delay = 5000ms;
+      return r;
+    }
+    if (path == "/stalled-body") {
+      ServerResponse r = html(article_page("Stalled"));
+      r.body_stall = 5000ms;
+      return r;
+    }
+    if (path == "/slow") {
+      ServerResponse r = html(article_page("Slow but fine"));
+      r.head_delay = 400ms;
+      return r;
+    }
+    if (path == "/login") {
+      return html(
+          "<html><head><title>登录</title></head><body><div id=\"app\"></div><script>"
+          "window.__STATE__={\"user\":null,\"next\":\"/login?from=article\",\"pad\":\"" +
+          std::string(100, '-') + "\"}</script></body></html>");
+    }
+    if (path == "/to-ftp") return redirect("ftp://127.0.0.1/pub/file.html");
+    if (path == "/to-file") return redirect("file:///etc/hostname");
+    ServerResponse missing;
+    missing.status = 404;
+    missing.reason = "Not Found";
+    return missing;
+  }
+
+  Result<ArticleRecord> fetch(const std::string& url, std::chrono::milliseconds limit = 20000ms) {
+    PageRequestLimits limits;
+    limits.time_limit = limit;
+    return fetch_article(url, limits);
+  }
+
+  ClipTestServer server_{&ClipFetcher::route};
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(ClipFetcher, FetchesArticleWithBrowserHeaders) {
+  auto record = fetch(server_.url("/article"));
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ(record->title, "Og & Title");
+  EXPECT_EQ(record->markdown, kBodyText);
+  EXPECT_EQ(record->source, server_.url("/article"));
+
+  auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& h = requests[0].headers;
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(h.at("user-agent"), std::string(kUserAgent));
+  EXPECT_EQ(h.at("accept"), "text/html,application/xhtml+xml");
+  EXPECT_EQ(h.at("accept-language"), "zh-CN,zh;q=0.9,en;q=0.8");
+  EXPECT_NE(h.at("accept-encoding").find("gzip"), std::string::npos);
+  EXPECT_NE(h.at("accept-encoding").find("br"), std::string::npos);
+  EXPECT_EQ(h.count("cookie"), 0u);
+}
+
+TEST_F(ClipFetcher, RedirectLimitIsTen) {
+  auto ten = fetch(server_.url("/redirect/10"));
+  ASSERT_TRUE(ten) << ten.error();
+  EXPECT_EQ(ten->title, "After redirects");
+  EXPECT_EQ(ten->source, server_.url("/redirect/10"));  // the address as sent, not as reached
+
+  auto eleven = fetch(server_.url("/redirect/11"));
+  ASSERT_FALSE(eleven);
+  EXPECT_TRUE(eleven.error().starts_with("请求失败: ")) << eleven.error();
+}
+
+TEST_F(ClipFetcher, RefusesRedirectsToOtherSchemes) {
+  for (const char* path : {"/to-ftp", "/to-file"}) {
+    auto record = fetch(server_.url(path));
+    ASSERT_FALSE(record) << path;
+    EXPECT_TRUE(record.error().starts_with("请求失败: ")) << record.error();
+  }
+  EXPECT_EQ(server_.requests().size(), 2u);  // nothing followed the redirects
+}
+
+TEST_F(ClipFetcher, DecodesContentCodingsAndCharsets) {
+  struct Case {
+    const char* path;
+    std::string title;
+    std::string markdown_start;
+  } cases[] = {
+      {"/gzip", "Gzipped", kBodyText.substr(0, 12)},
+      {"/brotli", "Brotli", kBodyText.substr(0, 12)},
+      {"/gbk", "中文标题", "正文 xxx"},
+      // Read as UTF-8: each byte that starts no valid sequence is one U+FFFD; "C4 B1" happens to
+      // be valid UTF-8 (U+0131).
+      {"/gbk-meta-only", "\uFFFD\uFFFD\uFFFD\u0131\uFFFD\uFFFD\uFFFD",
+       "\uFFFD\uFFFD\uFFFD\uFFFD xxx"},
+      {"/utf16", "UTF-16 页面", kBodyText.substr(0, 12)},
+  };
+  for (const auto& c : cases) {
+    auto record = fetch(server_.url(c.path));
+    ASSERT_TRUE(record) << c.path << ": " << record.error();
+    EXPECT_EQ(record->title, c.title) << c.path;
+    EXPECT_TRUE(record->markdown.starts_with(c.markdown_start))
+        << c.path << ": " << record->markdown;
+  }
+}
+
+TEST_F(ClipFetcher, FailureTexts) {
+  struct Case {
+    std::string url;
+    std::string error_start;
+    bool exact;
+  } cases[] = {
+      {server_.url("/status/403"), "HTTP 403 Forbidden", true},
+      {server_.url("/status/599"), "HTTP 599 <unknown status code>", true},
+      {server_.url("/status/304"), "HTTP 304 Not Modified", true},  // no Location: final
+      {server_.url("/nowhere"), "HTTP 404 Not Found", true},
+      {server_.url("/login"), "未提取到正文（页面可能需要登录或被反爬限制）", true},
+      {server_.url("/broken-gzip"), "读取响应失败: ", false},
+      {"127.0.0.1:" + std::to_string(server_.port()) + "/article", "请求失败: ", false},
+      {"localhost:" + std::to_string(server_.port()) + "/article", "请求失败: ", false},
+      {"ftp://127.0.0.1/article", "请求失败: ", false},
+      {"http:///article", "请求失败: ", false},
+      {"", "请求失败: ", false},
+      {"http://127.0.0.1:1/article", "请求失败: ", false},  // connection refused
+  };
+  for (const auto& c : cases) {
+    auto record = fetch(c.url);
+    ASSERT_FALSE(record) << c.url;
+    if (c.exact) {
+      EXPECT_EQ(record.error(), c.error_start) << c.url;
+    } else {
+      EXPECT_TRUE(record.error().starts_with(c.error_start)) << c.url << ": " << record.error();
+      EXPECT_GT(record.error().size(), c.error_start.size())
+          << c.url << ": the client's description";
+    }
+  }
+}
+
+TEST_F(ClipFetcher, AddressWithSurroundingSpaceIsFetchedAndKeptAsSent) {
+  std::string sent = "  " + server_.url("/article") + " \t\n";
+  auto record = fetch(sent);
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ(record->source, sent);
+}
+
+TEST_F(ClipFetcher, TimeLimitCoversHeadAndBody) {
+  auto head = fetch(server_.url("/slow-head"), 300ms);
+  ASSERT_FALSE(head);
+  EXPECT_TRUE(head.error().starts_with("请求失败: ")) << head.error();
+
+  auto body = fetch(server_.url("/stalled-body"), 300ms);
+  ASSERT_FALSE(body);
+  EXPECT_TRUE(body.error().starts_with("读取响应失败: ")) << body.error();
+}
+
+TEST_F(ClipFetcher, UsesProxyFromEnvironment) {
+  // Upper-case HTTP_PROXY counts too, although libcurl on its own reads only the lower-case one.
+  setenv("HTTP_PROXY", ("http://127.0.0.1:" + std::to_string(server_.port())).c_str(), 1);
+  auto record = fetch("http://clip-proxy.invalid/page");
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ(record->title, "Proxied");
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(server_.requests()[0].target, "http://clip-proxy.invalid/page");
+
+  // A host named in NO_PROXY bypasses it (and this one cannot resolve).
+  setenv("NO_PROXY", "clip-proxy.invalid", 1);
+  auto bypassed = fetch("http://clip-proxy.invalid/page");
+  ASSERT_FALSE(bypassed);
+  EXPECT_TRUE(bypassed.error().starts_with("请求失败: ")) << bypassed.error();
+}
+
+// Several fetch_article commands in flight at once each answer exactly once, and the patterns
+// they share are not compiled again.
+TEST_F(ClipFetcher, OverlappingCommandsEachAnswerOnce) {
+  ASSERT_TRUE(fetch(server_.url("/article")));
+  std::size_t compiled = pattern_compile_count();
+
+  constexpr int kRequests = 6;
+  std::mutex lock;
+  std::condition_variable done;
+  std::vector<int> answers(kRequests, 0);
+  std::vector<std::optional<CommandAnswer>> got(kRequests);
+  for (int i = 0; i < kRequests; ++i) {
+    Json args{{"url", server_.url("/slow") + "#" + std::to_string(i)}};
+    bool known = handle_host_command("fetch_article", args, [&, i](CommandAnswer answer) {
+      std::lock_guard<std::mutex> guard(lock);
+      ++answers[static_cast<std::size_t>(i)];
+      got[static_cast<std::size_t>(i)] = std::move(answer);
+      done.notify_all();
+    });
+    ASSERT_TRUE(known);
+  }
+  std::unique_lock<std::mutex> guard(lock);
+  bool all = done.wait_for(guard, 60s, [&] {
+    for (const auto& g : got) {
+      if (!g) return false;
+    }
+    return true;
+  });
+  ASSERT_TRUE(all);
+  for (int i = 0; i < kRequests; ++i) {
+    const auto& answer = got[static_cast<std::size_t>(i)];
+    EXPECT_EQ(answers[static_cast<std::size_t>(i)], 1);
+    ASSERT_TRUE(answer->ok) << answer->value.dump();
+    EXPECT_EQ(answer->value.dump(),
+              Json({{"title", "Slow but fine"},
+                    {"markdown", kBodyText},
+                    {"source", server_.url("/slow") + "#" + std::to_string(i)}})
+                  .dump());
+  }
+  EXPECT_EQ(pattern_compile_count(), compiled);
+}
+
+TEST_F(ClipFetcher, CommandArgumentErrors) {
+  std::optional<CommandAnswer> got;
+  std::mutex lock;
+  std::condition_variable done;
+  handle_host_command("fetch_article", Json{{"url", 5}}, [&](CommandAnswer answer) {
+    std::lock_guard<std::mutex> guard(lock);
+    got = std::move(answer);
+    done.notify_all();
+  });
+  std::unique_lock<std::mutex> guard(lock);
+  ASSERT_TRUE(done.wait_for(guard, 30s, [&] { return got.has_value(); }));
+  EXPECT_FALSE(got->ok);
+  EXPECT_EQ(got->value, Json("invalid args `url` for command `fetch_article`: invalid type: "
+                             "integer `5`, expected a string"));
+}
+
+}  // namespace
+}  // namespace scrivlet
