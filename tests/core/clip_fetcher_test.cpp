@@ -310,7 +310,7 @@ TEST_F(ClipFetcher, UsesProxyFromEnvironment) {
 // Several fetch_article commands in flight at once each answer exactly once, and the patterns
 // they share are not compiled again.
 TEST_F(ClipFetcher, OverlappingCommandsEachAnswerOnce) {
-  ASSERT_TRUE(fetch(server_.url("/article")));
+  ASSERT_TRUE(fetch(server_.url("/slow")));  // the same page once, so its patterns are cached
   std::size_t compiled = pattern_compile_count();
 
   constexpr int kRequests = 6;
