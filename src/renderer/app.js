@@ -250,6 +250,17 @@ function wireDialogs() {
   );
 }
 
+// Files dropped onto the page open nothing: without this the web view would navigate to the
+// dropped file and the open documents would be gone. The shell reports drops separately.
+function ignoreFileDrops() {
+  const carriesFiles = (e) => !!e.dataTransfer && [...e.dataTransfer.types].includes('Files');
+  for (const type of ['dragover', 'drop']) {
+    window.addEventListener(type, (e) => {
+      if (carriesFiles(e)) e.preventDefault();
+    });
+  }
+}
+
 // The quit question. In the browser only an immediate answer counts, so unsaved work there asks
 // for the browser's own leave-page prompt.
 function registerQuitConfirmation() {
@@ -272,6 +283,7 @@ export async function startUp() {
   wireControls();
   wireWindowControls();
   wireDialogs();
+  ignoreFileDrops();
   installKeymap(window, actions, isMac);
   layout.setEditBar(settings.editbar !== 'closed');
   registerQuitConfirmation();

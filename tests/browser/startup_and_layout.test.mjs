@@ -160,3 +160,20 @@ test('the custom title-bar buttons stay inert while the style is off', async () 
   assert.equal(await page2.evaluate(() => document.getElementById('topbar').hasAttribute('data-drag-region')), true);
   assert.equal(await page2.evaluate(() => document.getElementById('set-mactraffic').checked), true);
 });
+
+test('a file dropped onto the page opens nothing and the page stays', async () => {
+  const page = await env.open();
+  await page.keyboard.type('不能丢');
+  const before = page.url();
+  const prevented = await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.items.add(new File(['x'], 'x.md', { type: 'text/markdown' }));
+    const drop = new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true });
+    document.getElementById('editor-pane').dispatchEvent(drop);
+    return drop.defaultPrevented;
+  });
+  assert.equal(prevented, true);
+  assert.equal(page.url(), before);
+  assert.equal((await stripTabs(page)).length, 1);
+  assert.equal(await page.evaluate(() => window.__test.getDoc()), '不能丢');
+});
