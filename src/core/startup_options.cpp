@@ -4,6 +4,7 @@ namespace scrivlet {
 
 StartupOptions parse_startup_options(std::span<const char* const> args) {
   StartupOptions options;
+  for (const char* a : args) options.arguments.emplace_back(a != nullptr ? a : "");
   // The first argument is the program itself; every other unknown argument is ignored.
   for (size_t i = 1; i < args.size(); ++i) {
     std::string_view a = args[i] != nullptr ? args[i] : "";

@@ -2,13 +2,18 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace scrivlet {
 
 struct StartupOptions {
   bool selftest = false;    // an argument exactly "--selftest"
   bool automation = false;  // started by a WebDriver service, which passes "--automation"
+  // The whole command line as given, program name first; a restart runs the program again
+  // with exactly these arguments.
+  std::vector<std::string> arguments;
 };
 
 StartupOptions parse_startup_options(std::span<const char* const> args);

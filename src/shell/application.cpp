@@ -13,6 +13,7 @@
 #include "shell/command_channel.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
+#include "shell/navigation_policy.h"
 #include "shell/page_scheme.h"
 #include "shell/selftest_hook.h"
 #include "shell/shell_services.h"
@@ -59,12 +60,13 @@ int run_application(const StartupOptions& options) {
   if (view_widget == nullptr) return fatal("cannot create the web view");
   auto* view = WEBKIT_WEB_VIEW(view_widget);
   if (options.automation) enable_automation(context.get(), view);
+  keep_on_page_protocol(view);
 
   auto window = std::make_unique<MainWindow>(std::string(app_config::kMainWindowLabel), view);
   window->set_destroyed_handler([] { gtk_main_quit(); });
 
   ShellOperations operations;
-  register_shell_services(operations, *window);
+  ShellServices services(operations, *window, options.arguments);
   CommandChannel channel(content.get(), view, operations);
 
   window->load(kPageStartUri);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace scrivlet::shell {
 
@@ -68,6 +69,30 @@ class SignalConnection {
  private:
   gpointer instance_ = nullptr;
   gulong id_ = 0;
+};
+
+// A main-loop source (timeout or idle) that is removed when the handle goes away.
+class SourceHandle {
+ public:
+  SourceHandle() = default;
+  SourceHandle(const SourceHandle&) = delete;
+  SourceHandle& operator=(const SourceHandle&) = delete;
+  ~SourceHandle() { cancel(); }
+  // Takes over a source id from g_timeout_add / g_idle_add, dropping any earlier one.
+  void reset(guint id) {
+    cancel();
+    id_ = id;
+  }
+  // Called by the source's own callback when it answers G_SOURCE_REMOVE, so nothing is removed
+  // twice.
+  void forget() { id_ = 0; }
+  void cancel() {
+    if (id_ != 0) g_source_remove(std::exchange(id_, 0U));
+  }
+  bool active() const { return id_ != 0; }
+
+ private:
+  guint id_ = 0;
 };
 
 }  // namespace scrivlet::shell

@@ -4,10 +4,61 @@
 
 namespace scrivlet::shell {
 
+// The page's capability: exactly these shell operations. Host commands need no grant.
 std::span<const std::string_view> granted_operations() {
-  static constexpr std::array<std::string_view, 1> kGranted{
+  static constexpr std::array kGranted = std::to_array<std::string_view>({
+      // Application information.
+      "app.name",
       "app.version",
-  };
+      "app.identifier",
+      // Events: the page listens for close requests; file drops are always delivered.
+      "event.listen",
+      "event.unlisten",
+      // Window: every read.
+      "window.title",
+      "window.scale_factor",
+      "window.inner_size",
+      "window.outer_size",
+      "window.inner_position",
+      "window.outer_position",
+      "window.is_maximized",
+      "window.is_minimized",
+      "window.is_fullscreen",
+      "window.is_focused",
+      "window.is_decorated",
+      "window.is_resizable",
+      "window.is_visible",
+      // Window: these changes only (not hide, show, fullscreen, always on top).
+      "window.close",
+      "window.destroy",
+      "window.minimize",
+      "window.maximize",
+      "window.unmaximize",
+      "window.toggle_maximize",
+      "window.set_decorations",
+      "window.set_title",
+      "window.start_dragging",
+      // The page's answer to a close request it listens for.
+      "window.answer_close_request",
+      // Clipboard text.
+      "clipboard.read_text",
+      "clipboard.write_text",
+      // Dialogs: the message dialog also asks questions.
+      "dialog.message",
+      "dialog.open",
+      "dialog.save",
+      // Opener: open_url itself admits only http:, https:, mailto: and tel:.
+      "opener.open_url",
+      "opener.open_path",
+      "opener.reveal_item_in_dir",
+      // Process.
+      "process.restart",
+      // Updater (registered by the update check).
+      "updater.check",
+      "updater.download",
+      "updater.install",
+      "updater.download_and_install",
+  });
   return kGranted;
 }
 

@@ -1,13 +1,21 @@
 #include "shell/shell_services.h"
 
-#include "core/app_config.h"
+#include "shell/services/registrations.h"
 
 namespace scrivlet::shell {
 
-void register_shell_services(ShellOperations& operations, MainWindow&) {
-  operations.add("app.version", [](const Json&, const ShellReply& reply) {
-    reply({true, Json(std::string(app_config::kVersion))});
-  });
+ShellServices::ShellServices(ShellOperations& operations, MainWindow& window,
+                             std::vector<std::string> arguments)
+    : close_request_(window), file_drops_(window), pointer_press_(GTK_WIDGET(window.web_view())) {
+  register_app_info(operations);
+  register_opener(operations);
+  register_file_dialogs(operations, window);
+  register_message_dialog(operations, window);
+  register_clipboard(operations);
+  register_process(operations, window, std::move(arguments));
+  register_updater(operations);
+  register_window_control(operations, window, close_request_, pointer_press_);
+  register_close_request(operations, close_request_);
 }
 
 }  // namespace scrivlet::shell

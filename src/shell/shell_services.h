@@ -1,12 +1,33 @@
-// Registers the window shell's services that the page may call (dialogs, clipboard, opener,
-// window control, process, updater) under their operation names.
+// The window shell's services that the page may call (opener, dialogs, clipboard, process,
+// updater, window control), registered under their operation names, and the state they keep
+// while the window lives (close requests, file drops, the last mouse press).
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "shell/main_window.h"
+#include "shell/services/close_request.h"
+#include "shell/services/file_drops.h"
+#include "shell/services/pointer_press.h"
 #include "shell/shell_operations.h"
 
 namespace scrivlet::shell {
 
-void register_shell_services(ShellOperations& operations, MainWindow& window);
+class ShellServices {
+ public:
+  // `arguments`: the command line the program was started with, for restarting it.
+  ShellServices(ShellOperations& operations, MainWindow& window,
+                std::vector<std::string> arguments);
+  ShellServices(const ShellServices&) = delete;
+  ShellServices& operator=(const ShellServices&) = delete;
+  ~ShellServices() = default;
+
+ private:
+  CloseRequest close_request_;
+  FileDrops file_drops_;
+  PointerPress pointer_press_;
+};
 
 }  // namespace scrivlet::shell

@@ -61,6 +61,20 @@ class Session {
     );
   }
 
+  // Calls window.scrivletShell.<dotted name>(...args) (say "window.setTitle") and answers
+  // {ok, value}; failures arrive as values.
+  shell(name, ...args) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const parts = arguments[0].split('.');
+       const owner = parts.slice(0, -1).reduce((o, k) => o[k], window.scrivletShell);
+       Promise.resolve()
+         .then(() => owner[parts.at(-1)](...arguments[1]))
+         .then((value) => done({ ok: true, value }), (value) => done({ ok: false, value: String(value) }));`,
+      [name, args],
+    );
+  }
+
   url() {
     return this.cmd('GET', '/url');
   }

@@ -1,0 +1,30 @@
+// Each service registers its operations under their names. shell_services.cpp calls these in
+// the order the shell builds its services.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/main_window.h"
+#include "shell/shell_operations.h"
+
+namespace scrivlet::shell {
+
+class CloseRequest;
+class PointerPress;
+
+void register_app_info(ShellOperations& operations);
+void register_opener(ShellOperations& operations);
+void register_file_dialogs(ShellOperations& operations, MainWindow& window);
+void register_message_dialog(ShellOperations& operations, MainWindow& window);
+void register_clipboard(ShellOperations& operations);
+// `arguments`: the command line the program was started with, program name first.
+void register_process(ShellOperations& operations, MainWindow& window,
+                      std::vector<std::string> arguments);
+void register_updater(ShellOperations& operations);
+void register_window_control(ShellOperations& operations, MainWindow& window,
+                             CloseRequest& close_request, const PointerPress& press);
+// "event.listen", "event.unlisten" and the page's answer to a close request.
+void register_close_request(ShellOperations& operations, CloseRequest& close_request);
+
+}  // namespace scrivlet::shell

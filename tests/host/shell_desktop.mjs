@@ -1,0 +1,146 @@
+// A small desktop around the real host for the shell's tests: a session bus (the accessibility
+// bus and the file manager's D-Bus name live there), a window manager (maximising, decorations
+// and window moves need one), and the tools a person's hands stand in for: xdotool for keys and
+// the mouse, xclip for another program's clipboard, the accessibility bus for reading dialogs.
+import { execFile, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Spawns a long-running helper and answers it with the first line it prints (if asked to wait).
+function startDaemon(cmd, args, env, { firstLine = false } = {}) {
+  const child = spawn(cmd, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let err = '';
+  child.stderr.on('data', (d) => (err += d));
+  if (!firstLine) return Promise.resolve({ child, line: '' });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const nl = out.indexOf('\n');
+      if (nl >= 0) resolve({ child, line: out.slice(0, nl).trim() });
+    });
+    child.on('exit', (code) => reject(new Error(`${cmd} exited ${code}: ${err}`)));
+  });
+}
+
+function stopChild(child) {
+  if (child && child.exitCode === null) child.kill();
+}
+
+// Starts the session bus and the window manager. `env` is what the host and the tools need.
+export async function startDesktop() {
+  const base = { ...process.env };
+  const bus = await startDaemon(
+    'dbus-daemon',
+    ['--session', '--nofork', '--print-address=1'],
+    base,
+    { firstLine: true },
+  );
+  const env = { DBUS_SESSION_BUS_ADDRESS: bus.line, NO_AT_BRIDGE: '0', GTK_A11Y: 'atspi' };
+  const wm = await startDaemon('openbox', ['--sm-disable'], { ...base, ...env });
+  await sleep(500);
+  return {
+    env,
+    stop() {
+      stopChild(wm.child);
+      stopChild(bus.child);
+    },
+  };
+}
+
+export async function xdotool(...args) {
+  const { stdout } = await run('xdotool', args.map(String));
+  return stdout.trim();
+}
+
+// The X windows whose title is exactly `title` (newest last), waiting for one to appear.
+export async function waitForWindow(title, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  const pattern = `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
+  for (;;) {
+    const ids = await xdotool('search', '--onlyvisible', '--name', pattern).catch(() => '');
+    if (ids) return ids.split('\n').at(-1);
+    if (Date.now() > end) throw new Error(`no window titled ${title}`);
+    await sleep(100);
+  }
+}
+
+export async function windowGone(id, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const visible = await xdotool('search', '--onlyvisible', '--name', '.').catch(() => '');
+    if (!visible.split('\n').includes(id)) return;
+    if (Date.now() > end) throw new Error(`window ${id} is still shown`);
+    await sleep(100);
+  }
+}
+
+// Focuses a window and types into it as a person at the keyboard would.
+export async function focus(id) {
+  await xdotool('windowactivate', '--sync', id).catch(() => xdotool('windowfocus', '--sync', id));
+  await sleep(150);
+}
+
+export async function typePath(id, text) {
+  await focus(id);
+  await xdotool('key', '--clearmodifiers', 'ctrl+l');
+  await sleep(200);
+  await xdotool('type', '--delay', '15', text);
+  await sleep(200);
+  await xdotool('key', 'Return');
+}
+
+// The message dialog showing `text`: its buttons (name and centre on the screen) and labels.
+export async function readDialog(text, env, timeoutSeconds = 10) {
+  const { stdout } = await run(
+    '/usr/bin/python3',
+    [path.join(here, 'shell_a11y.py'), 'dialog', text, String(timeoutSeconds)],
+    { env: { ...process.env, ...env } },
+  );
+  return JSON.parse(stdout);
+}
+
+export async function clickAt(x, y) {
+  await xdotool('mousemove', '--sync', x, y);
+  await sleep(100);
+  await xdotool('click', '1');
+}
+
+// A desktop whose default application for web addresses, folders and Markdown files is a script
+// that writes each address it is given as one line into `log`.
+export function recordingOpener(root) {
+  const dataHome = path.join(root, 'opener-data');
+  const configHome = path.join(root, 'opener-config');
+  const log = path.join(root, 'opened.log');
+  const script = path.join(root, 'record-open.sh');
+  fs.mkdirSync(path.join(dataHome, 'applications'), { recursive: true });
+  fs.mkdirSync(configHome, { recursive: true });
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  const types = ['x-scheme-handler/https', 'x-scheme-handler/http', 'x-scheme-handler/mailto',
+    'inode/directory', 'text/markdown', 'text/plain'];
+  fs.writeFileSync(
+    path.join(dataHome, 'applications', 'record-open.desktop'),
+    ['[Desktop Entry]', 'Type=Application', 'Name=Record open', `Exec=${script} %u`,
+      `MimeType=${types.join(';')};`, 'NoDisplay=true', ''].join('\n'),
+  );
+  fs.writeFileSync(
+    path.join(configHome, 'mimeapps.list'),
+    ['[Default Applications]', ...types.map((t) => `${t}=record-open.desktop`), ''].join('\n'),
+  );
+  return {
+    env: { XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: configHome },
+    log,
+    opened: () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean) : []),
+  };
+}
+
+export function tempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
