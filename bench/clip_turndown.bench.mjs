@@ -59,7 +59,7 @@ const pages = files.map((p) => readFileSync(p, 'utf8'));
 const bytes = pages.reduce((n, p) => n + Buffer.byteLength(p), 0);
 const turndown = new TurndownService();
 // The first round warms the JIT; the second is timed.
-let best = Infinity;
+let seconds = Infinity;
 for (let round = 0; round < 2; round++) {
   const start = process.hrtime.bigint();
   for (const page of pages) {
@@ -69,8 +69,8 @@ for (let round = 0; round < 2; round++) {
       // a page turndown cannot take still counts its time
     }
   }
-  best = Number(process.hrtime.bigint() - start) / 1e9;
+  seconds = Number(process.hrtime.bigint() - start) / 1e9;
 }
-const turndownRate = bytes / 1e6 / best;
-console.log(`turndown: ${best.toFixed(3)} s, ${turndownRate.toFixed(2)} MB/s`);
+const turndownRate = bytes / 1e6 / seconds;
+console.log(`turndown: ${seconds.toFixed(3)} s, ${turndownRate.toFixed(2)} MB/s`);
 console.log(`html_to_markdown / turndown: ${(nativeRate / turndownRate).toFixed(2)}x`);
