@@ -6,7 +6,7 @@ import { createEditorView, createEditorState, setLineNumbersIn, rehighlight, run
 import { Documents } from './documents.js';
 import { TabStrip } from './tab_strip.js';
 import { StatusBar } from './statusbar.js';
-import { PageLayout, DRAG_REGION_ATTR } from './layout.js';
+import { PageLayout } from './layout.js';
 import { installKeymap, isMacPlatform } from './keymap.js';
 import { escapeHtml } from './html_escape.js';
 import { installTestApi } from './test_api.js';
@@ -222,12 +222,6 @@ function wireWindowControls() {
   on('traffic-max', 'click', whenCustom(() => bridge.windowToggleMaximize()));
   on('topbar', 'dblclick', (e) => {
     if (!e.target.closest('button, select, input')) whenCustom(() => bridge.windowToggleMaximize())();
-  });
-  on('topbar', 'mousedown', (e) => {
-    const bar = $('topbar');
-    if (e.button !== 0 || e.detail > 1 || !bar.hasAttribute(DRAG_REGION_ATTR)) return;
-    if (e.target.closest('button, select, input, .traffic')) return;
-    bridge.startDragging();
   });
 }
 

@@ -95,7 +95,6 @@ function hostBridge() {
     windowMinimize: () => windowCall('minimize failed', (w) => w.minimize()),
     windowToggleMaximize: () => windowCall('toggle_maximize failed', (w) => w.toggleMaximize()),
     windowClose: () => windowCall('close failed', (w) => w.close()),
-    startDragging: () => windowCall('start_dragging failed', (w) => w.startDragging()),
     async onDragDrop(handler) {
       try {
         const unlisten = await shell().window.onDragDropEvent((event) => {
@@ -174,7 +173,6 @@ function previewBridge() {
     windowMinimize: async () => {},
     windowToggleMaximize: async () => {},
     windowClose: async () => {},
-    startDragging: async () => {},
     onDragDrop: async () => () => {},
   };
 }

@@ -4,8 +4,9 @@
 export const DIALOG_IDS = ['settings-panel', 'print-panel', 'clip-panel', 'font-panel'];
 export const SIDEBAR_TABS = ['files', 'outline', 'clipboard'];
 export const VIEW_MODES = ['edit', 'split', 'preview'];
-// The marker the shell looks for on a drag region; a mouse press there moves the window.
-export const DRAG_REGION_ATTR = 'data-drag-region';
+// The marker the shell looks for on a drag region; the shell itself starts moving the window on
+// a primary-button press directly on the marked element.
+export const DRAG_REGION_ATTR = 'data-scrivlet-drag-region';
 
 const onOff = (on) => (on ? 'on' : 'off');
 

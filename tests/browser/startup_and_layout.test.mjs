@@ -153,11 +153,11 @@ test('sidebar tabs show one panel at a time', async () => {
 test('the custom title-bar buttons stay inert while the style is off', async () => {
   const page = await env.open();
   assert.equal(await page.isVisible('#traffic'), false);
-  assert.equal(await page.evaluate(() => document.getElementById('topbar').hasAttribute('data-drag-region')), false);
+  assert.equal(await page.evaluate(() => document.getElementById('topbar').hasAttribute('data-scrivlet-drag-region')), false);
   const page2 = await env.open({ storage: { 'dbe-settings': '{"macTraffic":true}' } });
   assert.equal(await page2.isVisible('#traffic'), true);
   assert.equal(await page2.evaluate(() => document.body.dataset.mactraffic), 'on');
-  assert.equal(await page2.evaluate(() => document.getElementById('topbar').hasAttribute('data-drag-region')), true);
+  assert.equal(await page2.evaluate(() => document.getElementById('topbar').hasAttribute('data-scrivlet-drag-region')), true);
   assert.equal(await page2.evaluate(() => document.getElementById('set-mactraffic').checked), true);
 });
 

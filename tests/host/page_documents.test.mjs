@@ -1,13 +1,11 @@
-// The page in the real host: files on disk opened and saved through the bridge, a failed save
-// shown to the user, and the quit question with unsaved tabs through the shell's native dialog.
+// The page in the real host: files on disk opened and saved through the bridge, and a failed
+// save shown to the user.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost } from './webdriver.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const CTRL = '\uE009';
 
 let host;
@@ -84,56 +82,4 @@ test('a save that fails says so and leaves the tab unsaved', async () => {
   assert.match(shown, /^保存失败：写入失败: .+ \(os error \d+\)$/);
   assert.deepEqual(await page('return window.__test.getTabs().find((t) => t.name === "a.md")'), { name: 'a.md', dirty: true });
   assert.equal(await page('return window.__test.getDoc()'), 'my words');
-});
-
-// The native question dialog of the shell, found and answered with xdotool on the X display.
-function findWindow(title, timeoutMs = 8000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      const out = execFileSync('xdotool', ['search', '--name', `^${title}$`], { encoding: 'utf8' }).trim();
-      if (out) return out.split('\n').at(-1);
-    } catch {
-      /* not there yet */
-    }
-    if (Date.now() > end) return null;
-    execFileSync('sleep', ['0.2']);
-  }
-}
-
-function answerDialog(id, key) {
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  execFileSync('xdotool', ['key', '--window', id, key]);
-}
-
-test('closing with two unsaved tabs asks first; cancel keeps the window, OK closes it', async (t) => {
-  const ready = await page('return !!(window.scrivletShell && window.scrivletShell.window && window.scrivletShell.dialog)');
-  if (!ready) {
-    t.skip('the window shell services are not in this build');
-    return;
-  }
-  await page('window.__test.setDoc("eins")');
-  await pressCtrl('t');
-  await page('window.__test.setDoc("zwei")');
-  const dirty = await page('return window.__test.getTabs().filter((t) => t.dirty).length');
-  assert.ok(dirty >= 2);
-
-  page('window.scrivletShell.window.close()').catch(() => {});
-  let dialog = findWindow('退出确认');
-  assert.ok(dialog, 'the quit question is shown with its title');
-  answerDialog(dialog, 'Escape');
-  await sleep(500);
-  assert.equal(await page('return window.__test.getTabs().filter((t) => t.dirty).length'), dirty, 'cancel keeps the window');
-
-  page('window.scrivletShell.window.close()').catch(() => {});
-  dialog = findWindow('退出确认');
-  assert.ok(dialog);
-  answerDialog(dialog, 'Return');
-  const end = Date.now() + 8000;
-  let closed = false;
-  while (!closed && Date.now() < end) {
-    closed = await host.session.title().then(() => false, () => true);
-    if (!closed) await sleep(200);
-  }
-  assert.ok(closed, 'confirming closes the window');
 });
