@@ -22,19 +22,55 @@ int hex_value(char c) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
-  return g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+  // GLib counts a NUL byte as invalid; UTF-8 does not.
+  for (;;) {
+    const gchar* end = nullptr;
+    if (g_utf8_validate_len(bytes.data(), bytes.size(), &end)) return true;
+    if (*end != '\0') return false;
+    bytes.remove_prefix(static_cast<size_t>(end - bytes.data()) + 1);
+  }
 }
 
 std::string utf8_lossy(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  GString_ valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
-  return std::string(valid.get());
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const gchar* end = nullptr;
+    if (g_utf8_validate_len(bytes.data(), bytes.size(), &end)) {
+      out.append(bytes);
+      break;
+    }
+    const auto valid = static_cast<size_t>(end - bytes.data());
+    out.append(bytes.substr(0, valid));
+    bytes.remove_prefix(valid);
+    // An embedded NUL is valid text (g_utf8_validate stops at it); anything else is one
+    // malformed byte, replaced by U+FFFD.
+    if (bytes.front() == '\0') {
+      out.push_back('\0');
+    } else {
+      out.append("\xEF\xBF\xBD");
+    }
+    bytes.remove_prefix(1);
+  }
+  return out;
 }
 
 std::string unicode_lower(std::string_view text) {
-  std::string valid = utf8_lossy(text);
-  GString_ low(g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size())));
-  return std::string(low.get());
+  const std::string valid = utf8_lossy(text);
+  std::string out;
+  out.reserve(valid.size());
+  // GLib's lower-casing stops at a NUL, so each NUL-free piece is lowered on its own.
+  size_t start = 0;
+  for (;;) {
+    size_t nul = valid.find('\0', start);
+    size_t end = nul == std::string::npos ? valid.size() : nul;
+    GString_ low(g_utf8_strdown(valid.data() + start, static_cast<gssize>(end - start)));
+    out += low.get();
+    if (nul == std::string::npos) break;
+    out.push_back('\0');
+    start = nul + 1;
+  }
+  return out;
 }
 
 std::string percent_decode_lossy(std::string_view text) {

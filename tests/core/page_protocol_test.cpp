@@ -89,3 +89,31 @@ TEST(AssetTable, CorruptStreamIsAnErrorNotACrash) {
 
 }  // namespace
 }  // namespace scrivlet
+
+#include "core/text_encoding.h"
+
+namespace scrivlet {
+namespace {
+
+TEST(TextEncoding, LossyConversionKeepsEverythingValid) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a\xff"s
+       "b",
+       "a\xEF\xBF\xBD"s
+       "b"},
+      {"a\0b"s, "a\0b"s},                          // NUL is text, not an end
+      {"\xe4\xb8"s, "\xEF\xBF\xBD\xEF\xBF\xBD"s},  // a cut-off character
+      {"中文", "中文"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
+  EXPECT_FALSE(is_valid_utf8("a\0\xff"s));
+  EXPECT_TRUE(is_valid_utf8("a\0b"s));
+  EXPECT_EQ(unicode_lower("ÀB\0Ç"s), "àb\0ç"s);
+}
+
+}  // namespace
+}  // namespace scrivlet
