@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libbrotli-dev brotli libre2-dev libcurl4-openssl-dev libicu-dev
   nlohmann-json3-dev libsodium-dev libgtest-dev libgmock-dev
-  xvfb xauth xdotool xclip imagemagick librsvg2-bin
+  xvfb xauth xdotool xclip x11-utils imagemagick librsvg2-bin
   chromium
   python3 fonts-noto-cjk dbus-x11 at-spi2-core
 )

@@ -2,6 +2,7 @@
 // shell's native question; "取消" keeps the window and its tabs, "仍要退出" closes it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost } from './webdriver.mjs';
@@ -10,6 +11,9 @@ import { clickAt, readDialog, sleep, startDesktop } from './shell_desktop.mjs';
 let desk;
 let host;
 before(async () => {
+  // A host started earlier on this display left the address of its own, now gone, accessibility
+  // bus on the root window; without removing it the dialog could not be read.
+  execFileSync('xprop', ['-root', '-remove', 'AT_SPI_BUS']);
   desk = await startDesktop();
   host = await startHost({ env: desk.env });
   await host.session.waitFor('return !!(window.__test && document.title === "未命名 - 松窗手账")');
