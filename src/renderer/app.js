@@ -8,11 +8,15 @@ import { TabStrip } from './tab_strip.js';
 import { StatusBar } from './statusbar.js';
 import { PageLayout } from './layout.js';
 import { installKeymap, isMacPlatform } from './keymap.js';
-import { escapeHtml } from './html_escape.js';
+import { Preview } from './preview.js';
+import { ScrollSync } from './scroll_sync.js';
+import { ViewModes, Divider } from './view_modes.js';
+import { ThemeManager } from './theme.js';
+import { syncColorControls, syncTypographyControls } from './theme_controls.js';
 import { installTestApi } from './test_api.js';
+import { installRenderTestHooks } from './test_hooks_render.js';
 
 const $ = (id) => document.getElementById(id);
-const PREVIEW_DELAY_MS = 90;
 
 export const isMac = isMacPlatform(navigator.platform || navigator.userAgent);
 
@@ -22,20 +26,49 @@ let settings = defaultSettings();
 export const getSettings = () => settings;
 export const persistSettings = () => writeSettings(settings);
 
-// ---- editor -----------------------------------------------------------------------------------
+// ---- themes -----------------------------------------------------------------------------------
 
-// Whether the appearance is dark; decides the editor's token colours.
-export function isDark() {
-  return document.body.dataset.theme === 'dark';
-}
+// Created before the editor: whether the appearance is dark decides the editor's token colours
+// from the first state on. The callbacks reach the editor and the preview only when a theme
+// changes, by which time both exist.
+export const themes = new ThemeManager({
+  getSettings,
+  persist: persistSettings,
+  themeSelects: [$('theme-select'), $('set-theme')],
+  syncColorControls: (colors) => syncColorControls(document, colors),
+  syncTypographyControls: (s) => syncTypographyControls(document, s),
+  onHighlightChange: (dark) => rehighlight(view, dark),
+  onEditorRefresh: () => view.dispatch({}),
+  rerenderPreview: () => renderPreviewNow(),
+});
+
+export const isDark = () => themes.isDark();
+
+// ---- editor -----------------------------------------------------------------------------------
 
 const editorOptions = () => ({ lineNumbers: settings.lineNumbers !== false, dark: isDark(), onUpdate: onEditorUpdate });
 
 export const view = createEditorView($('editor'), editorOptions());
 
-export function remeasure() {
-  requestAnimationFrame(() => view.requestMeasure());
-}
+// ---- view modes -------------------------------------------------------------------------------
+
+export const modes = new ViewModes({
+  body: document.body,
+  modeSeg: $('mode-seg'),
+  typewriterButton: $('btn-typewriter'),
+  typewriterCheck: $('set-typewriter'),
+  zenButton: $('btn-zen'),
+  zenCheck: $('set-zen'),
+  getSettings,
+  persist: persistSettings,
+  getView: () => view,
+});
+
+export const remeasure = () => modes.remeasure();
+
+const centerIfTypewriter = () => {
+  if (settings.typewriter) modes.centerCursor();
+};
 
 export function setLineNumbers(on) {
   settings.lineNumbers = !!on;
@@ -63,27 +96,29 @@ export function flashStatus(msg) {
   status.flash(msg, updateStats);
 }
 
-// ---- preview ----------------------------------------------------------------------------------
+// ---- preview and scroll sync -------------------------------------------------------------------
 
-const previewEl = $('preview');
-let previewTimer = null;
+// One-way: the editor's scrolling moves the preview pane in split mode, never the reverse.
+export const scrollSync = new ScrollSync({
+  view,
+  pane: $('preview-pane'),
+  preview: $('preview'),
+  getMode: () => settings.mode,
+});
 
-// Renders the active tab into the preview at once. Until the Markdown renderer is wired in, the
-// preview shows the source as escaped plain text; an empty document leaves the element empty so
-// that the style sheet's hint shows.
-export function renderPreviewNow() {
-  clearTimeout(previewTimer);
-  previewTimer = null;
-  const tab = docs.activeTab();
-  const text = tab ? tab.doc : '';
-  previewEl.innerHTML = text ? `<pre class="plain-preview">${escapeHtml(text)}</pre>` : '';
-}
+export const preview = new Preview($('preview'), {
+  getText: () => docs.activeTab()?.doc ?? '',
+  getMode: () => settings.mode,
+  isDark,
+  onRendered: () => panels.outline?.refresh?.(),
+  requestSync: () => scrollSync.request(),
+});
 
-// Renders the preview 90 ms after the last call.
-export function schedulePreview() {
-  clearTimeout(previewTimer);
-  previewTimer = setTimeout(renderPreviewNow, PREVIEW_DELAY_MS);
-}
+// Renders the active tab at once (tab switch, theme change, start-up); nothing while composing.
+export const renderPreviewNow = () => preview.renderNow();
+
+// Renders 90 ms after the last document change.
+export const schedulePreview = () => preview.schedule();
 
 // ---- documents and tabs -----------------------------------------------------------------------
 
@@ -138,15 +173,8 @@ export const layout = new PageLayout({
   },
 });
 
-// Switches the colour theme: body attribute, the theme choice, the stored setting and the
-// editor's token colours.
-export function applyTheme(theme) {
-  settings.theme = theme;
-  document.body.dataset.theme = theme;
-  $('theme-select').value = theme;
-  persistSettings();
-  rehighlightEditor();
-}
+// Switches the colour theme; answers a promise that settles once the preview is rendered again.
+export const applyTheme = (theme) => themes.applyTheme(theme);
 
 export function openSettings() {
   layout.showDialog('settings-panel');
@@ -172,11 +200,11 @@ export const actions = {
   closeTab: () => {
     if (docs.activeId != null) docs.closeTab(docs.activeId);
   },
-  'mode:edit': () => layout.setMode('edit'),
-  'mode:split': () => layout.setMode('split'),
-  'mode:preview': () => layout.setMode('preview'),
-  toggleTypewriter: () => layout.setTypewriter(document.body.dataset.typewriter !== 'on'),
-  toggleZen: () => layout.setZen(document.body.dataset.zen !== 'on'),
+  'mode:edit': () => modes.setMode('edit'),
+  'mode:split': () => modes.setMode('split'),
+  'mode:preview': () => modes.setMode('preview'),
+  toggleTypewriter: () => modes.setTypewriter(!settings.typewriter),
+  toggleZen: () => modes.setZen(!settings.zen),
   openSettings: () => openSettings(),
 };
 
@@ -200,7 +228,7 @@ function wireControls() {
   on('editbar-collapse', 'click', () => layout.setEditBar(false));
   on('editbar-fab', 'click', () => layout.setEditBar(true));
   for (const b of document.querySelectorAll('#mode-seg [data-mode]')) {
-    b.addEventListener('click', () => layout.setMode(b.dataset.mode));
+    b.addEventListener('click', () => modes.setMode(b.dataset.mode));
   }
   on('theme-select', 'change', (e) => applyTheme(e.target.value));
   for (const b of document.querySelectorAll('.sb-tab')) {
@@ -211,6 +239,14 @@ function wireControls() {
     $('clip-url').focus();
   });
   on('btn-fonts', 'click', () => layout.showDialog('font-panel'));
+}
+
+// Typewriter centring after every key release and input in the editor and after a composition;
+// compositions also hold the preview back until they end.
+function wireEditorListeners() {
+  view.contentDOM.addEventListener('keyup', centerIfTypewriter);
+  view.contentDOM.addEventListener('input', centerIfTypewriter);
+  preview.listenForComposition(view.contentDOM, centerIfTypewriter);
 }
 
 function wireWindowControls() {
@@ -269,15 +305,27 @@ function registerQuitConfirmation() {
 export async function startUp() {
   settings = loadSettings();
   layout.applyViewState(settings);
-  // The stored record is written back merged, so a bad stored value is replaced at once.
-  persistSettings();
+  // Persists too, so the stored record is written back merged and a bad stored value is
+  // replaced at once.
+  themes.applyTypography();
   layout.setMacTraffic(!!settings.macTraffic);
+  themes.startup();
+  scrollSync.attach();
+  if (settings.mode === 'split') scrollSync.request();
   layout.setSidebarTab('files');
   docs.newFile();
   wireControls();
   wireWindowControls();
   wireDialogs();
   ignoreFileDrops();
+  wireEditorListeners();
+  new Divider({
+    divider: $('divider'),
+    main: $('main'),
+    editorPane: $('editor-pane'),
+    body: document.body,
+    onEnd: () => modes.remeasure(),
+  }).attach();
   installKeymap(window, actions, isMac);
   layout.setEditBar(settings.editbar !== 'closed');
   registerQuitConfirmation();
@@ -292,11 +340,11 @@ installTestApi(window, {
   docs,
   layout,
   bridge,
-  applyTheme,
   renderPreviewNow,
   openSettings,
   getSettings,
   setLineNumbers,
   flashStatus,
 });
+installRenderTestHooks(window.__test, { themes, modes, getSettings });
 startUp();

@@ -11,9 +11,8 @@ import {
 } from '@codemirror/view';
 import { history, defaultKeymap, historyKeymap } from '@codemirror/commands';
 import { markdown } from '@codemirror/lang-markdown';
-import { syntaxHighlighting, defaultHighlightStyle } from '@codemirror/language';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
-import { oneDarkHighlightStyle } from '@codemirror/theme-one-dark';
+import { highlightExtension } from './theme_highlight.js';
 
 export const SEARCH_PHRASES = {
   Find: '查找',
@@ -55,10 +54,6 @@ export function lineNumbersExt(on) {
   return on ? [lineNumbers(), highlightActiveLineGutter()] : [];
 }
 
-export function highlightExt(dark) {
-  return syntaxHighlighting(dark ? oneDarkHighlightStyle : defaultHighlightStyle);
-}
-
 // The extension list in its fixed order. `options` gives the current line-number setting, the
 // dark flag of the appearance and the update listener.
 export function baseExtensions({ lineNumbers: showNumbers, dark, onUpdate }) {
@@ -70,7 +65,7 @@ export function baseExtensions({ lineNumbers: showNumbers, dark, onUpdate }) {
     highlightSelectionMatches(),
     markdown(),
     EditorState.phrases.of(SEARCH_PHRASES),
-    themeCompartment.of(highlightExt(dark)),
+    themeCompartment.of(highlightExtension(dark)),
     EditorView.lineWrapping,
     keymap.of([
       { key: 'Mod-Alt-Backspace', run: (view) => tableKeyCommands.deleteColumns(view) },
@@ -98,7 +93,7 @@ export function setLineNumbersIn(view, on) {
 }
 
 export function rehighlight(view, dark) {
-  view.dispatch({ effects: themeCompartment.reconfigure(highlightExt(dark)) });
+  view.dispatch({ effects: themeCompartment.reconfigure(highlightExtension(dark)) });
 }
 
 // Runs a table key command outside the editor's own key handling (the window-level map uses it

@@ -1,5 +1,6 @@
 // The page's view state on the body element and the controls that flip it: sidebar, sidebar
-// tabs, edit bar, custom title bar, view mode, typewriter and focus modes, and the dialogs.
+// tabs, edit bar, custom title bar and the dialogs, and the start-up view state. View mode,
+// typewriter and focus modes change through ViewModes (view_modes.js).
 
 export const DIALOG_IDS = ['settings-panel', 'print-panel', 'clip-panel', 'font-panel'];
 export const SIDEBAR_TABS = ['files', 'outline', 'clipboard'];
@@ -11,8 +12,8 @@ export const DRAG_REGION_ATTR = 'data-scrivlet-drag-region';
 const onOff = (on) => (on ? 'on' : 'off');
 
 export class PageLayout {
-  // deps: settings() -> record, persist(), remeasure(), bridge, and hooks called after a change:
-  // onSidebarTab(name), onModeChange(mode), onTypewriter(on), onZen(on).
+  // deps: settings() -> record, persist(), remeasure(), bridge, and onSidebarTab(name), called
+  // after the sidebar tab changed.
   constructor(deps, doc = document) {
     this.d = deps;
     this.doc = doc;
@@ -79,36 +80,6 @@ export class PageLayout {
     this.d.bridge.setDecorations(!on);
     this.d.persist();
     this.d.remeasure();
-  }
-
-  setMode(mode) {
-    if (!VIEW_MODES.includes(mode)) return;
-    this.d.settings().mode = mode;
-    this.d.persist();
-    this.body.dataset.mode = mode;
-    for (const b of this.doc.querySelectorAll('#mode-seg [data-mode]')) b.classList.toggle('active', b.dataset.mode === mode);
-    this.d.remeasure();
-    this.d.onModeChange?.(mode);
-  }
-
-  setTypewriter(on) {
-    on = !!on;
-    this.d.settings().typewriter = on;
-    this.d.persist();
-    this.body.dataset.typewriter = onOff(on);
-    this.$('btn-typewriter').classList.toggle('active', on);
-    this.d.remeasure();
-    this.d.onTypewriter?.(on);
-  }
-
-  setZen(on) {
-    on = !!on;
-    this.d.settings().zen = on;
-    this.d.persist();
-    this.body.dataset.zen = onOff(on);
-    this.$('btn-zen').classList.toggle('active', on);
-    this.d.remeasure();
-    this.d.onZen?.(on);
   }
 
   // Body attributes and control states from the settings record, without persisting.

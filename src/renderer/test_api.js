@@ -20,8 +20,8 @@ export function probePath(reportPath) {
   return reportPath.slice(0, cut + 1) + PROBE_FILE;
 }
 
-// deps: view, docs, layout, bridge, applyTheme, renderPreviewNow, openSettings, getSettings,
-// setLineNumbers, flashStatus.
+// deps: view, docs, layout, bridge, renderPreviewNow, openSettings, getSettings, setLineNumbers,
+// flashStatus. The theme, mode and rendering members come from installRenderTestHooks.
 export function installTestApi(target, deps) {
   const { view, docs, layout, bridge } = deps;
 
@@ -119,8 +119,6 @@ export function installTestApi(target, deps) {
     setDoc,
     setText: setDoc,
     getDoc: () => view.state.doc.toString(),
-    setTheme: (theme) => deps.applyTheme(theme),
-    setMode: (mode) => layout.setMode(mode),
     renderPreviewNow: () => deps.renderPreviewNow(),
     getTabs: () => docs.tabs.map((t) => ({ name: t.name, dirty: t.dirty })),
     openFileByPath: (path) => docs.openFileByPath(path).then((tab) => !!tab),
