@@ -2,7 +2,7 @@
 // bus and the file manager's D-Bus name live there), a window manager (maximising, decorations
 // and window moves need one), and the tools a person's hands stand in for: xdotool for keys and
 // the mouse, xclip for another program's clipboard, the accessibility bus for reading dialogs.
-import { execFile, spawn } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -34,8 +34,19 @@ function stopChild(child) {
   if (child && child.exitCode === null) child.kill();
 }
 
+// The accessibility bus of a session is announced on the display's root window, and a session
+// that has ended leaves its address there; programs would then look for it on a dead bus.
+function forgetAccessibilityBus() {
+  try {
+    execFileSync('xprop', ['-root', '-remove', 'AT_SPI_BUS'], { stdio: 'ignore' });
+  } catch {
+    /* nothing announced */
+  }
+}
+
 // Starts the session bus and the window manager. `env` is what the host and the tools need.
 export async function startDesktop() {
+  forgetAccessibilityBus();
   const base = { ...process.env };
   const bus = await startDaemon(
     'dbus-daemon',
@@ -51,6 +62,7 @@ export async function startDesktop() {
     stop() {
       stopChild(wm.child);
       stopChild(bus.child);
+      forgetAccessibilityBus();
     },
   };
 }
