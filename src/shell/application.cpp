@@ -1,8 +1,10 @@
 #include "shell/application.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -68,6 +70,17 @@ int run_application(const StartupOptions& options) {
   ShellOperations operations;
   ShellServices services(operations, *window, options.arguments);
   CommandChannel channel(content.get(), view, operations);
+
+  // Asked to end (logout, kill, Ctrl+C): close the window the ordinary way so its state is saved.
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal_number,
+        [](gpointer w) -> gboolean {
+          static_cast<MainWindow*>(w)->destroy();
+          return G_SOURCE_REMOVE;
+        },
+        window.get());
+  }
 
   window->load(kPageStartUri);
   window->present();

@@ -37,6 +37,9 @@ MainWindow::MainWindow(std::string label, WebKitWebView* view)
   state_ = std::make_unique<WindowStateStore>(window_);
   state_->restore();
 
+  // The web view asks to be closed when a WebDriver session ends: the window goes with it.
+  view_close_signal_.reset(
+      view_, g_signal_connect(view_, "close", G_CALLBACK(&MainWindow::on_view_close), this));
   delete_signal_.reset(
       window_, g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::on_delete), this));
   destroy_signal_.reset(
@@ -48,6 +51,7 @@ MainWindow::~MainWindow() {
   auto& reg = window_registry();
   std::erase(reg, this);
   delete_signal_.disconnect();
+  view_close_signal_.disconnect();
   destroy_signal_.disconnect();
   if (window_ != nullptr) {
     state_->save();
@@ -85,6 +89,10 @@ void MainWindow::set_destroyed_handler(std::function<void()> handler) {
   destroyed_ = std::move(handler);
 }
 
+void MainWindow::on_view_close(WebKitWebView*, gpointer self) {
+  static_cast<MainWindow*>(self)->destroy();
+}
+
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* w = static_cast<MainWindow*>(self);
   if (w->close_request_ && !w->close_request_()) return TRUE;  // kept open, for now
@@ -96,6 +104,7 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   w->state_->save();
   w->window_ = nullptr;
   w->delete_signal_.disconnect();
+  w->view_close_signal_.disconnect();
   w->destroy_signal_.disconnect();
   if (w->destroyed_) w->destroyed_();
 }

@@ -42,6 +42,7 @@ class MainWindow {
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_view_close(WebKitWebView* view, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   std::string label_;
@@ -51,6 +52,7 @@ class MainWindow {
   std::function<bool()> close_request_;
   std::function<void()> destroyed_;
   SignalConnection delete_signal_;
+  SignalConnection view_close_signal_;
   SignalConnection destroy_signal_;
 };
 

@@ -24,6 +24,54 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export class WebDriverError extends Error {}
 
+// Host processes started for one test are known by the private config folder in their
+// environment. A host that outlives its session would keep the test runner waiting on its
+// inherited output, so it is asked to end and, failing that, killed.
+function hostPids(configDir) {
+  const marker = `XDG_CONFIG_HOME=${configDir}\0`;
+  const pids = [];
+  for (const pid of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid) || Number(pid) === process.pid) continue;
+    try {
+      if (fs.readFileSync(`/proc/${pid}/environ`, 'latin1').includes(marker)) pids.push(Number(pid));
+    } catch {
+      /* gone or not ours */
+    }
+  }
+  return pids;
+}
+
+export async function stopHostProcesses(configDir, graceMs = 3000) {
+  const start = Date.now();
+  const end = start + graceMs;
+  let signalled = false;
+  for (;;) {
+    const pids = hostPids(configDir);
+    if (pids.length === 0) return;
+    if (Date.now() > end) {
+      for (const pid of pids) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          /* already gone */
+        }
+      }
+      return;
+    }
+    if (!signalled && Date.now() > start + 1000) {
+      for (const pid of pids) {
+        try {
+          process.kill(pid, 'SIGTERM');
+        } catch {
+          /* already gone */
+        }
+      }
+      signalled = true;
+    }
+    await sleep(100);
+  }
+}
+
 class Session {
   constructor(base, id) {
     this.base = base;
@@ -187,7 +235,7 @@ export async function startHost({ args = [], env = {}, home } = {}) {
   const close = async () => {
     await fetch(`${base}/session/${session.id}`, { method: 'DELETE' }).catch(() => {});
     driver.kill();
-    await sleep(200);
+    await stopHostProcesses(dirs.config);
   };
   return { session, dirs, close, driverLog: () => driverLog };
 }
