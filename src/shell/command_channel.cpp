@@ -25,11 +25,8 @@ class ReplySlot {
 
   void send(const CommandAnswer& answer) {
     if (reply_ == nullptr) return;
-    Json envelope = Json::object();
-    envelope["ok"] = answer.ok;
-    envelope["value"] = answer.value;
-    const std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-    GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
+    GObjectPtr<JSCValue> value =
+        answer.value.is_string() ? as_object(answer) : as_json_text(answer);
     webkit_script_message_reply_return_value(reply_, value.get());
     release();
   }
@@ -39,6 +36,29 @@ class ReplySlot {
     if (reply_ != nullptr) webkit_script_message_reply_unref(reply_);
     reply_ = nullptr;
     context_.reset();
+  }
+
+  // A text answer (a whole note, say) goes across as {ok, value} with the text as a JS string,
+  // sparing a JSON encoding here and a JSON parse in the page.
+  GObjectPtr<JSCValue> as_object(const CommandAnswer& answer) const {
+    const auto& text = answer.value.get_ref<const std::string&>();
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    GObjectPtr<JSCValue> string_value(jsc_value_new_string_from_bytes(context_.get(), bytes));
+    g_bytes_unref(bytes);
+    GObjectPtr<JSCValue> ok(jsc_value_new_boolean(context_.get(), answer.ok));
+    GObjectPtr<JSCValue> object(jsc_value_new_object(context_.get(), nullptr, nullptr));
+    jsc_value_object_set_property(object.get(), "ok", ok.get());
+    jsc_value_object_set_property(object.get(), "value", string_value.get());
+    return object;
+  }
+
+  // Any other answer travels as the JSON text of {ok, value}.
+  GObjectPtr<JSCValue> as_json_text(const CommandAnswer& answer) const {
+    Json envelope = Json::object();
+    envelope["ok"] = answer.ok;
+    envelope["value"] = answer.value;
+    const std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return GObjectPtr<JSCValue>(jsc_value_new_string(context_.get(), text.c_str()));
   }
 
   WebKitScriptMessageReply* reply_;

@@ -47,6 +47,17 @@ test('list_dir, write_text and read_text round-trip through the command object',
   });
 });
 
+test('text answers keep every character, NUL and astral ones included', async () => {
+  const file = path.join(host.dirs.tmp, 'odd.md');
+  const text = 'a\u0000b 😀 中文\r\n\uFEFF"quote" \\ end';
+  fs.writeFileSync(file, text);
+  assert.deepEqual(await host.session.invoke('read_text', { path: file }), { ok: true, value: text });
+  assert.deepEqual(await host.session.invoke('read_file_base64', { path: file }), {
+    ok: true,
+    value: Buffer.from(text).toString('base64'),
+  });
+});
+
 test('failures arrive as plain strings', async () => {
   const cases = [
     ['read_text', { path: '/nonexistent/x.md' }, '读取失败: No such file or directory (os error 2)'],

@@ -14,7 +14,7 @@
       return Promise.reject(String(e && e.message ? e.message : e));
     }
     return post(message).then((reply) => {
-      const answer = JSON.parse(reply);
+      const answer = typeof reply === 'string' ? JSON.parse(reply) : reply;
       if (answer.ok) return answer.value;
       throw answer.value;
     });
