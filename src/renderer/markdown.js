@@ -12,11 +12,11 @@
 // Pipeline: marked (GFM, line breaks, four extensions, replaced code renderer) -> DOMPurify ->
 // formulas put back -> media frames. KaTeX output is put in after sanitising so that its markup
 // is never altered; the parser only emits a key "%%KATEX_n%%" for each formula.
-import { Marked } from 'marked';
+import { Lexer, Marked } from 'marked';
 import hljs from 'highlight.js';
 import katex from 'katex';
 import DOMPurify from 'dompurify';
-import { codeRenderer, escapeHtml, markdownExtensions } from './markdown_syntax.js';
+import { blockPieces, codeRenderer, escapeHtml, markdownExtensions } from './markdown_syntax.js';
 import { wrapMedia } from './markdown_media.js';
 
 export { renderMermaid, initMermaid } from './markdown_mermaid.js';
@@ -44,6 +44,19 @@ const KEY_PATTERN = /%%KATEX_(\d+)%%/g;
 // Where a formula goes after sanitising: a comment, which the sanitiser never lets through from
 // the text itself, so a written key cannot be confused with it.
 const SLOT_PATTERN = /<!--KATEX_(\d+)-->/g;
+
+// The parser's tokens for `text`, read piece by piece (see blockPieces) into one token list, so
+// that reference definitions and the inline pass span the whole note as with a single read.
+function lexInPieces(parser, text) {
+  const lexer = new Lexer(parser.defaults);
+  for (const piece of blockPieces(text.replace(/\r\n|\r/g, '\n'))) lexer.blockTokens(piece, lexer.tokens);
+  for (const { src, tokens } of lexer.inlineQueue) {
+    lexer.state.inRawBlock = false;
+    lexer.inlineTokens(src, tokens);
+  }
+  lexer.inlineQueue = [];
+  return lexer.tokens;
+}
 
 // Formula HTML by KaTeX, or the error span when KaTeX throws.
 export function formulaHtml(tex, display) {
@@ -126,7 +139,7 @@ export function createMarkdownRenderer(win) {
     store = [];
     const text = md == null ? '' : String(md);
     if (text === '') return '';
-    const html = parser.parse(text, { async: false });
+    const html = parser.parser(lexInPieces(parser, text));
     const fragment = purify.sanitize(html, SANITIZE_OPTIONS);
     if (store.length > 0) placeFormulaSlots(fragment, store);
     wrapMedia(fragment);

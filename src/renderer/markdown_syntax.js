@@ -149,3 +149,62 @@ export function codeRenderer(highlighter) {
     return `<pre><code${cls}>${body}\n</code></pre>\n`;
   };
 }
+
+// Characters that may open or continue a construct at the start of a line (lists, quotes, tables,
+// rules, fences, formulas, HTML, definitions, setext underlines); a piece never starts with one.
+const PIECE_START = /^[^\s\-*+>|=_~`$\\<[:!#\d]/;
+const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})/;
+
+// Splits a note (line breaks already "\n") into pieces that the block parser can read one after
+// the other with the same tokens as from the whole text. A piece starts only at a line of plain
+// prose after a blank line, outside any code fence or formula block. Notes whose blocks may end
+// by subtler rules (raw HTML blocks, reference definitions with titles, indented fences as in
+// list items, fence lines inside formulas) are read whole. Reading pieces keeps each of the
+// parser's look-ups short; some regular-expression engines otherwise pay for the whole rest of
+// the note on every block, which makes a long note quadratic.
+export function blockPieces(text) {
+  if (/(?:^|\n)(?: {0,3}<| {0,3}\[[^\n]*\]:|[ \t]+(?:```|~~~))/.test(text)) return [text];
+  const pieces = [];
+  let pieceStart = 0;
+  let fence = null; // the run (``` or ~~~) that opened a code fence
+  let closer = null; // ends an open formula block
+  let afterBlank = false;
+  for (let pos = 0; pos < text.length; ) {
+    let end = text.indexOf('\n', pos);
+    if (end < 0) end = text.length;
+    const line = text.slice(pos, end);
+    // Only spaces: a tab keeps a paragraph or a table going.
+    const blank = /^ *$/.test(line);
+    if (!blank && afterBlank && !fence && !closer && pos > pieceStart && PIECE_START.test(line)) {
+      pieces.push(text.slice(pieceStart, pos));
+      pieceStart = pos;
+    }
+    const f = FENCE_LINE.exec(line);
+    if (fence) {
+      if (f && f[1][0] === fence[0] && f[1].length >= fence.length && line.trim() === f[1]) fence = null;
+    } else if (closer) {
+      if (f) return [text];
+      if (closer(line)) closer = null;
+    } else if (f) {
+      fence = f[1];
+    } else {
+      closer = opener(line);
+    }
+    afterBlank = blank;
+    pos = end + 1;
+  }
+  if (pieceStart < text.length || pieces.length === 0) pieces.push(text.slice(pieceStart));
+  return pieces;
+}
+
+// For a line that opens a formula block, which may run over blank lines, a test for the line that
+// ends it; null when the line opens none or ends it itself.
+function opener(line) {
+  const math = /^ {0,3}(\$\$|\\\[)/.exec(line);
+  if (math) {
+    const close = math[1] === '$$' ? '$$' : '\\]';
+    if (line.slice(math[0].length + 1).includes(close)) return null;
+    return (next) => next.includes(close);
+  }
+  return null;
+}
