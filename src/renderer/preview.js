@@ -1,5 +1,6 @@
 // The preview: renders the active document into the `preview` element, 90 ms after the last
-// change, never while an input method is composing.
+// change (longer for a note whose render takes longer, see quietPeriod), never while an input
+// method is composing.
 //
 // app.js use:
 //   const preview = new Preview(document.getElementById('preview'), {
@@ -16,6 +17,17 @@ import { renderMarkdown as defaultRender, renderMermaid as defaultRenderMermaid 
 import { attachMediaFullscreen } from './markdown_media.js';
 
 export const PREVIEW_DELAY_MS = 90;
+// Longest quiet period a costly preview may ask for.
+export const PREVIEW_MAX_DELAY_MS = 3000;
+
+// How long to wait after the last change before rendering. Ordinary notes render well within
+// the base delay and keep it; a note whose last render (through its next frame) took longer
+// waits about that long, so typing in a very long note is not interrupted by a full render at
+// every short pause.
+export function quietPeriod(baseDelay, lastCostMs) {
+  if (!(lastCostMs > baseDelay)) return baseDelay;
+  return Math.min(Math.round(lastCostMs), PREVIEW_MAX_DELAY_MS);
+}
 
 export class Preview {
   constructor(
@@ -45,6 +57,7 @@ export class Preview {
     this.drawDiagrams = renderMermaid;
     this.delay = delay;
     this.timer = null;
+    this.lastCost = 0;
     this.composing = false;
     // Resolves when the diagrams of the latest render are drawn (tests and the theme switch wait).
     this.diagrams = Promise.resolve();
@@ -58,7 +71,7 @@ export class Preview {
     this.timer = setTimeout(() => {
       this.timer = null;
       this.renderNow();
-    }, this.delay);
+    }, quietPeriod(this.delay, this.lastCost));
   }
 
   // Renders at once. Answers whether the preview was rendered.
@@ -67,6 +80,7 @@ export class Preview {
     clearTimeout(this.timer);
     this.timer = null;
     if (this.renderBook && this.renderBook()) return true;
+    const started = performance.now();
     let html;
     try {
       html = this.render(this.getText() ?? '');
@@ -78,6 +92,13 @@ export class Preview {
     const el = this.element;
     el.className = 'markdown-body';
     el.innerHTML = html;
+    // The cost of this render includes laying it out, which happens before the next frame.
+    const win = el.ownerDocument?.defaultView;
+    const measure = () => {
+      this.lastCost = performance.now() - started;
+    };
+    if (win?.requestAnimationFrame) win.requestAnimationFrame(measure);
+    else setTimeout(measure, 0);
     if (html.includes('data-mermaid')) {
       this.diagrams = Promise.resolve()
         .then(() => this.drawDiagrams(el, this.isDark() ? 'dark' : 'light'))
