@@ -16,6 +16,7 @@ const TYPES = {
   '.css': 'text/css; charset=utf-8',
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
+  '.woff2': 'font/woff2',
 };
 
 // The host's policy for the page: no inline scripts or handlers, inline styles allowed.
@@ -31,7 +32,9 @@ export function buildPage() {
   return out;
 }
 
-export function serve(dir) {
+// Serves `dir` on 127.0.0.1; HTML goes out under the host's content-security policy unless
+// `csp` is false.
+export function serve(dir, { csp = true } = {}) {
   const server = http.createServer((req, res) => {
     const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(dir, rel);
@@ -41,7 +44,7 @@ export function serve(dir) {
       return;
     }
     const headers = { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' };
-    if (file.endsWith('.html')) headers['content-security-policy'] = CSP;
+    if (csp && file.endsWith('.html')) headers['content-security-policy'] = CSP;
     res.writeHead(200, headers);
     fs.createReadStream(file).pipe(res);
   });
@@ -50,12 +53,12 @@ export function serve(dir) {
   });
 }
 
-export async function launch() {
+export async function launch({ viewport = { width: 1400, height: 860 } } = {}) {
   const userDir = fs.mkdtempSync(path.join(os.tmpdir(), 'scrivlet-chromium-'));
   const context = await chromium.launchPersistentContext(userDir, {
     executablePath: '/usr/bin/chromium',
     headless: true,
-    viewport: { width: 1400, height: 860 },
+    viewport,
     args: [
       '--headless',
       '--no-sandbox',
