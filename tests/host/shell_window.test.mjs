@@ -59,9 +59,18 @@ describe('one window', () => {
     for (const [call, maximised] of steps) {
       assert.deepEqual(await s.shell(call), { ok: true, value: null }, call);
       await until(s, ['window.isMaximized'], maximised);
-      const size = (await s.shell('window.innerSize')).value;
-      if (maximised) assert.ok(size.width > restored.width && size.height > restored.height, call);
-      else await until(s, ['window.innerSize'], restored);
+      if (maximised) {
+        // The new size may arrive a little after the maximised state.
+        const end = Date.now() + 5000;
+        let size = (await s.shell('window.innerSize')).value;
+        while (!(size.width > restored.width && size.height > restored.height) && Date.now() < end) {
+          await sleep(100);
+          size = (await s.shell('window.innerSize')).value;
+        }
+        assert.ok(size.width > restored.width && size.height > restored.height, `${call}: ${JSON.stringify(size)}`);
+      } else {
+        await until(s, ['window.innerSize'], restored);
+      }
     }
   });
 
