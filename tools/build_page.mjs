@@ -1,6 +1,7 @@
 // Builds the page folder that the asset packer compiles into the executable:
 //   bundle.js   - every page module and library, bundled by esbuild from app.js
-//   bundle.css  - styles.css, themes.css, brand.css, brand/tokens.css and katex-fonts.css, in that order
+//   bundle.css  - styles.css, themes.css, brand.css, brand/tokens.css, the feature folders' sheets
+//                 and katex-fonts.css, in that order
 //   katex-fonts.css - KaTeX's style sheet with every font embedded as base64 WOFF2
 //   and a copy of each source file (index.html, the separate modules, style sheets, images).
 //
@@ -48,7 +49,19 @@ copyTree(srcDir, outDir);
 
 fs.writeFileSync(path.join(outDir, 'katex-fonts.css'), katexFontsCss());
 
-const sheets = ['styles.css', 'themes.css', 'brand.css', 'brand/tokens.css', 'katex-fonts.css'];
+// Feature folders (panels, dialogs, tools, ...) may carry their own sheets; they follow the base
+// sheets in path order, before KaTeX's.
+function featureSheets(dir, rel = '') {
+  const found = [];
+  for (const entry of fs.readdirSync(path.join(dir, rel), { withFileTypes: true })) {
+    const name = rel ? `${rel}/${entry.name}` : entry.name;
+    if (entry.isDirectory() && name !== 'brand' && name !== 'assets') found.push(...featureSheets(dir, name));
+    else if (entry.isFile() && rel && name.endsWith('.css')) found.push(name);
+  }
+  return found.sort();
+}
+
+const sheets = ['styles.css', 'themes.css', 'brand.css', 'brand/tokens.css', ...featureSheets(srcDir), 'katex-fonts.css'];
 const combined = sheets
   .filter((name) => fs.existsSync(path.join(outDir, name)))
   .map((name) => `/* ${name} */\n` + fs.readFileSync(path.join(outDir, name), 'utf8'))
