@@ -15,6 +15,7 @@ import { ThemeManager } from './theme.js';
 import { syncColorControls, syncTypographyControls } from './theme_controls.js';
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
+import { followNoteLinks } from './preview/preview_links.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -319,6 +320,7 @@ export async function startUp() {
   wireDialogs();
   ignoreFileDrops();
   wireEditorListeners();
+  followNoteLinks($('preview'), $('preview-pane'));
   new Divider({
     divider: $('divider'),
     main: $('main'),
