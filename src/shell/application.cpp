@@ -14,6 +14,7 @@
 #include "shell/automation.h"
 #include "shell/command_channel.h"
 #include "shell/gobject_ptr.h"
+#include "shell/interface_language.h"
 #include "shell/main_window.h"
 #include "shell/navigation_policy.h"
 #include "shell/page_scheme.h"
@@ -40,6 +41,7 @@ GObjectPtr<WebKitWebsiteDataManager> make_data_manager() {
 }  // namespace
 
 int run_application(const StartupOptions& options) {
+  use_interface_language();
   if (!gtk_init_check(nullptr, nullptr)) return fatal("cannot open a display for the window");
 
   auto data_manager = make_data_manager();
