@@ -16,6 +16,7 @@ import { syncColorControls, syncTypographyControls } from './theme_controls.js';
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
 import { followNoteLinks } from './preview/preview_links.js';
+import { installUnsavedWork } from './app/unsaved_work.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -148,10 +149,15 @@ export const docs = new Documents({
   },
 });
 
+// Unsaved tabs journaled against crashes; open notes followed on disk. Installed after the test
+// object (it adds its members there).
+let unsaved = null;
+
 function onEditorUpdate(update) {
   if (update.docChanged) {
     docs.noteEdit(update.state.doc.toString());
     docs.scheduleAutosave();
+    unsaved?.noteChange();
     updateStats();
     schedulePreview();
   }
@@ -299,7 +305,10 @@ function registerQuitConfirmation() {
     const message = docs.quitQuestion();
     if (!message) return false;
     if (!bridge.inHost) return true;
-    return bridge.confirm(message, '退出确认', { ok: '仍要退出', cancel: '取消' }).then((ok) => !ok);
+    return bridge.confirm(message, '退出确认', { ok: '仍要退出', cancel: '取消' }).then(async (ok) => {
+      if (ok) await unsaved?.discard();
+      return !ok;
+    });
   });
 }
 
@@ -335,6 +344,7 @@ export async function startUp() {
   updateStats();
   updateCursorPos();
   view.focus();
+  await unsaved.restore();
 }
 
 installTestApi(window, {
@@ -349,4 +359,5 @@ installTestApi(window, {
   flashStatus,
 });
 installRenderTestHooks(window.__test, { themes, modes, getSettings });
+unsaved = installUnsavedWork({ docs, view, bridge, panels, flash: flashStatus, test: window.__test });
 startUp();

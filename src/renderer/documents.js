@@ -24,6 +24,12 @@ export class Documents {
     this.autosaveTimer = null;
     // Tabs whose close question is open: a second close of the same tab waits for that answer.
     this.closing = new Set();
+    this.tabWatchers = [];
+  }
+
+  // Runs `fn` after every change to the tab list or to a tab's name, path or saved state.
+  onTabsChanged(fn) {
+    this.tabWatchers.push(fn);
   }
 
   activeTab() {
@@ -35,6 +41,7 @@ export class Documents {
     this.d.strip.render(this.tabs, this.activeId);
     this.d.status.updateStats(active);
     this.d.status.setFile(active ? active.path || active.name : UNTITLED);
+    for (const fn of this.tabWatchers) fn();
   }
 
   newTab(text = '', name = UNTITLED, path = null, dirty = false) {
