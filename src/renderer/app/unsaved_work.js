@@ -77,6 +77,7 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
       keys: async () => (await store.list()).map((e) => e.key).sort(),
       session: () => journal.session,
       notice: () => notice.text(),
+      tabs: () => docs.tabs.map((t) => ({ name: t.name, path: t.path, dirty: t.dirty, doc: t.doc })),
     };
   }
   return { noteChange: () => journal.schedule(), restore, discard, journal, disk, notice };
