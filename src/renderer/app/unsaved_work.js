@@ -78,6 +78,26 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
       session: () => journal.session,
       notice: () => notice.text(),
       tabs: () => docs.tabs.map((t) => ({ name: t.name, path: t.path, dirty: t.dirty, doc: t.doc })),
+      // For the benchmark: `n` one-character edits at the end of the active tab, with the journal
+      // on or off, answering the mean time per edit; and one flush, answering the time the page
+      // thread spends on it and the time until the store has it.
+      async typeAtEnd(n, journalOn) {
+        if (journalOn) journal.resume();
+        else journal.stop();
+        const start = performance.now();
+        for (let i = 0; i < n; i++) view.dispatch({ changes: { from: view.state.doc.length, insert: '字' } });
+        const perEdit = (performance.now() - start) / n;
+        journal.resume();
+        return perEdit;
+      },
+      async timeFlush() {
+        view.dispatch({ changes: { from: view.state.doc.length, insert: '。' } });
+        const start = performance.now();
+        const written = journal.flush();
+        const pageThread = performance.now() - start;
+        await written;
+        return [pageThread, performance.now() - start];
+      },
     };
   }
   return { noteChange: () => journal.schedule(), restore, discard, journal, disk, notice };

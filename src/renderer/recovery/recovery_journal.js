@@ -71,6 +71,10 @@ export class RecoveryJournal {
     this.timer = null;
   }
 
+  resume() {
+    this.stopped = false;
+  }
+
   // Removes every entry this run wrote, after any write under way.
   async clear() {
     if (this.running) await this.running.catch(() => {});
