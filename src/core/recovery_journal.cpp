@@ -38,8 +38,8 @@ std::string default_recovery_dir() {
 bool is_recovery_key(std::string_view key) {
   if (key.empty() || key.size() > kMaxKeyLength) return false;
   return std::all_of(key.begin(), key.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
   });
 }
 
@@ -90,7 +90,8 @@ Status remove_recovery_entry(const std::string& dir, std::string_view key) {
 
 Json to_json(const std::vector<RecoveryEntry>& entries) {
   Json list = Json::array();
-  for (const RecoveryEntry& e : entries) list.push_back(Json{{"key", e.key}, {"content", e.content}});
+  for (const RecoveryEntry& e : entries)
+    list.push_back(Json{{"key", e.key}, {"content", e.content}});
   return list;
 }
 

@@ -6,7 +6,10 @@ namespace scrivlet::shell {
 
 ShellServices::ShellServices(ShellOperations& operations, MainWindow& window,
                              std::vector<std::string> arguments)
-    : close_request_(window), file_drops_(window), file_watch_(window), pointer_press_(GTK_WIDGET(window.web_view())) {
+    : close_request_(window),
+      file_drops_(window),
+      file_watch_(window),
+      pointer_press_(GTK_WIDGET(window.web_view())) {
   register_app_info(operations);
   register_opener(operations);
   register_file_dialogs(operations, window);

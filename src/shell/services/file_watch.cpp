@@ -99,8 +99,8 @@ gboolean FileWatch::on_settled(gpointer data) {
     Json payload = Json::object();
     payload["path"] = path;
     payload["kind"] = folder ? "folder" : "file";
-    payload["exists"] = g_file_test(path.c_str(), folder ? G_FILE_TEST_IS_DIR
-                                                         : G_FILE_TEST_IS_REGULAR) == TRUE;
+    payload["exists"] =
+        g_file_test(path.c_str(), folder ? G_FILE_TEST_IS_DIR : G_FILE_TEST_IS_REGULAR) == TRUE;
     emit_page_event(self->window_.web_view(), "fs-change", payload);
   }
   return G_SOURCE_REMOVE;

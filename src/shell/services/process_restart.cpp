@@ -39,8 +39,8 @@ void restart(const Restart& how, MainWindow& window, const ShellReply& reply) {
   GError* raw = nullptr;
   // Without DO_NOT_REAP_CHILD the new process is not this one's child: it outlives it.
   const GStrvPtr env = user_environment();
-  const gboolean started = g_spawn_async(nullptr, argv.data(), env.get(),
-                                         G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr, &raw);
+  const gboolean started = g_spawn_async(
+      nullptr, argv.data(), env.get(), G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr, &raw);
   GErrorPtr error(raw);
   if (!started) {
     return reply({false, Json("process.restart failed: " +
