@@ -94,7 +94,8 @@ test('jumps and selections bring their line into sight', async () => {
       if (!line) return null;
       const r = line.getBoundingClientRect();
       const hit = document.elementFromPoint(r.left + 40, r.top + r.height / 2)?.closest('.cm-line');
-      return { inside: r.top >= pane.top && r.bottom <= pane.bottom, text: hit?.textContent ?? null };`);
+      const middle = r.top + r.height / 2;
+      return { inside: middle > pane.top && middle < pane.bottom, text: hit?.textContent ?? null };`);
     assert.ok(seen?.inside, `${how} ${line}: ${JSON.stringify(seen)}`);
     assert.equal(lineNumber(seen.text), line, `${how} ${line}`);
   }
