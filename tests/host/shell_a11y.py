@@ -55,7 +55,7 @@ def find_dialog(text):
             continue
         for j in range(app.get_child_count()):
             top = app.get_child_at_index(j)
-            if role(top) not in ("alert", "dialog", "frame"):
+            if role(top) not in ("alert", "dialog", "frame", "file chooser"):
                 continue
             nodes = list(walk(top))
             labels = [name(n) for n in nodes if role(n) == "label"]
