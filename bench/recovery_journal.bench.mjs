@@ -13,8 +13,8 @@ try {
   await s.execute('window.__test.setMode("edit"); window.__test.setDoc(arguments[0])', [note]);
   await s.executeAsync('window.__test.recovery.flush().then(arguments[0])');
 
-  const keystrokes = 200;
-  const rounds = 3;
+  const keystrokes = 40;
+  const rounds = 2;
   const best = { off: Infinity, on: Infinity };
   for (let r = 0; r < rounds; r++) {
     for (const mode of ['off', 'on']) {
@@ -26,7 +26,7 @@ try {
     }
   }
   const flushes = [];
-  for (let r = 0; r < 5; r++) {
+  for (let r = 0; r < 3; r++) {
     flushes.push(await s.executeAsync('window.__test.recovery.timeFlush().then(arguments[0])'));
   }
   const min = (i) => Math.min(...flushes.map((f) => f[i]));
@@ -34,7 +34,7 @@ try {
   console.log(`keystroke, journal off: ${best.off.toFixed(3)} ms (best mean of ${keystrokes} x ${rounds})`);
   console.log(`keystroke, journal on:  ${best.on.toFixed(3)} ms`);
   console.log(`journal's share per keystroke: ${(best.on - best.off).toFixed(3)} ms`);
-  console.log(`one flush of the note's entry: ${min(0).toFixed(1)} ms on the page thread, ${min(1).toFixed(1)} ms until on disk (best of 5)`);
+  console.log(`one flush of the note's entry: ${min(0).toFixed(1)} ms on the page thread, ${min(1).toFixed(1)} ms until on disk (best of 3)`);
 } finally {
   await host.close();
 }
