@@ -15,7 +15,7 @@ struct CommandAnswer {
 };
 
 // Called exactly once per request. Direct-call commands call it before handle() returns, on the
-// calling thread; asynchronous commands (fetch_article) call it later from a worker thread, so
+// calling thread; asynchronous commands (fetch_article, search_files) call it later from a worker thread, so
 // the shell's responder must hand the answer back to its own thread.
 using Responder = std::function<void(CommandAnswer)>;
 

@@ -15,6 +15,7 @@ import { ThemeManager } from './theme.js';
 import { syncColorControls, syncTypographyControls } from './theme_controls.js';
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
+import { installSidebarPanels } from './panels/sidebar_panels.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -313,6 +314,7 @@ export async function startUp() {
   scrollSync.attach();
   if (settings.mode === 'split') scrollSync.request();
   layout.setSidebarTab('files');
+  const firstTree = installSidebarPanels({ bridge, docs, view, panels, flashStatus, testTarget: window.__test });
   docs.newFile();
   wireControls();
   wireWindowControls();
@@ -333,6 +335,7 @@ export async function startUp() {
   updateStats();
   updateCursorPos();
   view.focus();
+  await firstTree;
 }
 
 installTestApi(window, {
