@@ -34,6 +34,7 @@ before(async () => {
   fs.mkdirSync(path.join(notes, 'big'));
   for (let i = 0; i < BIG; i++) fs.writeFileSync(path.join(notes, 'big', `n${String(i).padStart(5, '0')}.md`), '');
   await host.session.waitFor('return !!(window.__test && document.title === "未命名 - 松窗手账")');
+  await host.session.shell('window.setTitle', 'Notes under test');
 });
 after(async () => {
   await host?.close();
@@ -123,7 +124,7 @@ test('a notes folder is browsed, searched, organised and outlined', async () => 
 
   // Drag another note from the tree onto the folder with the real mouse.
   const summer = path.join(notes, '日记/2024/夏天.md');
-  await focus(await waitForWindow(await s.title()));
+  await focus(await waitForWindow('Notes under test'));
   const from = await screenPoint(`#filetree .tree-row[data-path="${summer}"] .tree-name`);
   const to = await screenPoint('#vfold-tree .vfold-row[data-id] .vfold-name');
   await xdotool('mousemove', '--sync', ...from);

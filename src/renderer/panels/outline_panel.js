@@ -29,6 +29,7 @@ export class OutlinePanel extends OutlineView {
   // Re-reads the active document at once and rewrites the count.
   updateNow() {
     const tab = this.deps.activeTab();
+    if (tab?.epub) return;
     this.update(tab ? this.deps.view.state.doc.toString() : '');
     if (this.deps.countEl) this.deps.countEl.textContent = `${this.items.length} 个标题`;
   }

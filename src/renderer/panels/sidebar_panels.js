@@ -34,7 +34,8 @@ export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, 
   const search = new FileNameSearch({ input: $('tree-search'), prev: $('search-prev'), next: $('search-next') }, tree);
   panels.treeSearch = search;
 
-  $('btn-open-folder').addEventListener('click', async () => {
+  // "打开文件夹": the button here, and the command of the same name.
+  const openFolder = async () => {
     let folder;
     try {
       folder = await bridge.pickFolder();
@@ -43,7 +44,9 @@ export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, 
       return;
     }
     if (folder) await tree.setRoot(folder);
-  });
+  };
+  panels.openFolder = openFolder;
+  $('btn-open-folder').addEventListener('click', openFolder);
 
   const store = new VFolderStore({ storage: localStore() });
   // Said once start-up has drawn the status bar, which would otherwise write over it.

@@ -11,7 +11,11 @@ export class FileNameSearch {
     this.els = els;
     this.tree = tree;
     this.timer = null;
-    els.input.addEventListener('input', () => this.schedule());
+    // Letters still being composed by an input method are not a query yet.
+    els.input.addEventListener('input', (e) => {
+      if (!e.isComposing) this.schedule();
+    });
+    els.input.addEventListener('compositionend', () => this.schedule());
     els.input.addEventListener('keydown', (e) => this.onKey(e));
     els.prev.addEventListener('click', () => this.stepBack());
     els.next.addEventListener('click', () => this.stepForward());
