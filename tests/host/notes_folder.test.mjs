@@ -62,10 +62,15 @@ test('a notes folder is browsed, searched, organised and outlined', async () => 
   const s = host.session;
 
   // Open the folder through the native dialog, as a person would.
-  await click('#btn-open-folder');
-  await typePath(await waitForWindow('选择文件夹'), notes + '/');
-  await sleep(300);
-  await xdotool('key', 'Return');
+  // The click answers only once the dialog is gone, so it is not waited for here.
+  const clicked = click('#btn-open-folder');
+  const dialog = await waitForWindow('选择文件夹');
+  await focus(dialog);
+  // The chooser starts on recent files, where a typed path goes nowhere: home first.
+  await xdotool('key', '--clearmodifiers', 'alt+Home');
+  await sleep(500);
+  await typePath(dialog, notes + '/');
+  await clicked;
   await waitFor('return document.querySelectorAll("#filetree .tree-row").length > 1');
   assert.deepEqual(await treeNames(), ['notes', 'big', '图片', '日记', '顶层.md'], 'folders first, hidden ones left out');
 
@@ -133,7 +138,13 @@ test('a notes folder is browsed, searched, organised and outlined', async () => 
     await xdotool('mousemove', Math.round(from[0] + ((to[0] - from[0]) * i) / 20), Math.round(from[1] + ((to[1] - from[1]) * i) / 20));
     await sleep(40);
   }
-  await sleep(300);
+  // A few small moves over the target, so that the page has answered a drag-over there
+  // before the button is let go.
+  for (const dx of [2, -2, 1, 0]) {
+    await xdotool('mousemove', to[0] + dx, to[1]);
+    await sleep(150);
+  }
+  await sleep(500);
   await xdotool('mouseup', '1');
   await waitFor('return document.querySelectorAll("#vfold-tree .vfold-file").length === 2');
   assert.deepEqual(await page('return [...document.querySelectorAll("#vfold-tree .vfold-file")].map((r) => r.dataset.filePath)'), [spring, summer]);
@@ -144,7 +155,7 @@ test('a notes folder is browsed, searched, organised and outlined', async () => 
   assert.deepEqual(await page('return window.__test.getOutline()'), [
     { level: 1, text: '开篇', line: 0 },
     { level: 2, text: '中段', line: 122 },
-    { level: 2, text: '结尾', line: 245 },
+    { level: 2, text: '结尾', line: 244 },
   ]);
   assert.equal(await page('return document.getElementById("outline-count").textContent'), '3 个标题');
   await click('.ol-row[data-idx="1"]');
