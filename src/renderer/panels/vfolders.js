@@ -204,9 +204,9 @@ export class VFolderTree {
       row?.classList.add('drag-over');
       return;
     }
-    if (event.type !== 'drop' || !row) return;
+    if (event.type !== 'drop') return;
     const path = window.__dragSrcPath || (event.paths || [])[0];
-    this.assignDrop(path, row);
+    if (row) this.assignDrop(path, row);
     window.__dragSrcPath = null;
   }
 
