@@ -35,7 +35,8 @@ std::optional<CommandAnswer> call(std::string_view name, const Json& args) {
   std::unique_lock guard(box->lock);
   box->changed.wait_for(guard, std::chrono::seconds(20), [&] { return !box->answers.empty(); });
   // A second answer would arrive at once after the first.
-  box->changed.wait_for(guard, std::chrono::milliseconds(50), [&] { return box->answers.size() > 1; });
+  box->changed.wait_for(guard, std::chrono::milliseconds(50),
+                        [&] { return box->answers.size() > 1; });
   EXPECT_EQ(box->answers.size(), 1u) << name;
   if (box->answers.empty()) return std::nullopt;
   return box->answers.front();
@@ -127,8 +128,9 @@ TEST(CommandHandler, OverlappingSearchesEachGetTheirOwnAnswer) {
   for (const auto& c : cases) {
     auto promise = std::make_shared<std::promise<CommandAnswer>>();
     pending.push_back(promise->get_future());
-    ASSERT_TRUE(handle_host_command("search_files", Json{{"root", dir.path()}, {"query", c.query}},
-                                    [promise](CommandAnswer a) { promise->set_value(std::move(a)); }));
+    ASSERT_TRUE(
+        handle_host_command("search_files", Json{{"root", dir.path()}, {"query", c.query}},
+                            [promise](CommandAnswer a) { promise->set_value(std::move(a)); }));
   }
   for (size_t i = 0; i < pending.size(); ++i) {
     ASSERT_EQ(pending[i].wait_for(std::chrono::seconds(20)), std::future_status::ready);
