@@ -23,8 +23,8 @@ test('edit-bar buttons act on the selection they leave in place', async () => {
   await page.click('#editbar .eb-btn[data-cmd="bold"]');
   assert.equal(await doc(page), 'make **this** bold');
   // The selection is still "this": a second button press wraps the same text.
-  await page.click('#editbar .eb-btn[data-cmd="italic"]');
-  assert.equal(await doc(page), 'make ***this*** bold');
+  await page.click('#editbar .eb-btn[data-cmd="strike"]');
+  assert.equal(await doc(page), 'make **~~this~~** bold');
   await page.click('#editbar .eb-btn[data-cmd="undo"]');
   assert.equal(await doc(page), 'make **this** bold');
   await page.keyboard.press('Control+Alt+2');
