@@ -3,7 +3,6 @@
 // one normalised form. Pure functions of the text; no editor or DOM.
 
 export const SEPARATOR_ROW = /^\s*\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*$/;
-const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})(.*)$/;
 const SEPARATOR_INDEX = 1;
 
 export function isTableLine(line) {
@@ -35,68 +34,71 @@ export function parseCells(line) {
   return cells;
 }
 
-// Line start and end offsets of every line of `text`.
-export function lineSpans(text) {
-  const spans = [];
-  let start = 0;
-  for (;;) {
-    const nl = text.indexOf('\n', start);
-    if (nl < 0) {
-      spans.push([start, text.length]);
-      return spans;
-    }
-    spans.push([start, nl]);
-    start = nl + 1;
-  }
+// The [start, end] offsets of the line holding `pos`: start ≤ pos ≤ end, end at its line feed.
+function lineAround(text, pos) {
+  const start = pos === 0 ? 0 : text.lastIndexOf('\n', pos - 1) + 1;
+  const nl = text.indexOf('\n', pos);
+  return [start, nl < 0 ? text.length : nl];
 }
 
-// For each line, whether it lies inside a fenced code block (the fences included).
-export function fencedLines(lines) {
-  const inside = new Array(lines.length).fill(false);
+const FENCE_START = /^ {0,3}(`{3,}|~{3,})/gm;
+
+// The [start, end] offsets of the fenced code blocks (fences included) that begin before
+// `upTo`. Only fence lines are visited, so a long note costs one pattern scan.
+export function fencedRanges(text, upTo) {
+  const ranges = [];
   let open = null;
-  lines.forEach((line, i) => {
+  FENCE_START.lastIndex = 0;
+  for (let m = FENCE_START.exec(text); m; m = FENCE_START.exec(text)) {
+    const fence = m[1];
+    const [, lineEnd] = lineAround(text, m.index);
+    const rest = text.slice(m.index + m[0].length, lineEnd);
     if (open) {
-      inside[i] = true;
-      const close = /^ {0,3}(`{3,}|~{3,})\s*$/.exec(line);
-      if (close && close[1][0] === open[0] && close[1].length >= open.length) open = null;
-      return;
+      if (fence[0] === open.fence[0] && fence.length >= open.fence.length && rest.trim() === '') {
+        ranges.push([open.start, lineEnd]);
+        open = null;
+      }
+    } else if (m.index > upTo) {
+      break;
+    } else if (!(fence[0] === '`' && rest.includes('`'))) {
+      // A backtick fence's info text may not hold a backtick.
+      open = { fence, start: m.index };
     }
-    const m = FENCE_OPEN.exec(line);
-    // A backtick fence's info text may not hold a backtick.
-    if (m && !(m[1][0] === '`' && m[2].includes('`'))) {
-      open = m[1];
-      inside[i] = true;
-    }
-  });
-  return inside;
+  }
+  if (open) ranges.push([open.start, text.length]);
+  return ranges;
 }
 
 // The table around `position` in `text`, or null. Pipe lines inside fenced code are not a table.
 export function findTableAt(text, position) {
-  const spans = lineSpans(text);
-  const lines = spans.map(([s, e]) => text.slice(s, e));
-  const cursorLine = spans.findIndex(([s, e]) => s <= position && position <= e);
-  if (cursorLine < 0 || !isTableLine(lines[cursorLine])) return null;
-  const fenced = fencedLines(lines);
-  if (fenced[cursorLine]) return null;
-  const member = (i) => i >= 0 && i < lines.length && !fenced[i] && isTableLine(lines[i]);
-  let first = cursorLine;
-  let last = cursorLine;
-  while (member(first - 1)) first--;
-  while (member(last + 1)) last++;
-  if (last - first < 1 || !SEPARATOR_ROW.test(lines[first + 1])) return null;
+  if (position < 0 || position > text.length) return null;
+  const cursor = lineAround(text, position);
+  const line = ([s, e]) => text.slice(s, e);
+  if (!isTableLine(line(cursor))) return null;
+  const fenced = fencedRanges(text, cursor[1]);
+  const inFence = ([s]) => fenced.some(([a, b]) => a <= s && s <= b);
+  if (inFence(cursor)) return null;
+  const member = (span) => span && !inFence(span) && isTableLine(line(span));
+  const above = ([s]) => (s === 0 ? null : lineAround(text, s - 1));
+  const below = ([, e]) => (e >= text.length ? null : lineAround(text, e + 1));
+  const spans = [cursor];
+  for (let up = above(cursor); member(up); up = above(up)) spans.unshift(up);
+  for (let down = below(cursor); member(down); down = below(down)) spans.push(down);
+  if (spans.length < 2 || !SEPARATOR_ROW.test(line(spans[1]))) return null;
 
-  const rawLines = lines.slice(first, last + 1);
+  const rawLines = spans.map(line);
   const rows = rawLines.map(parseCells);
   const cols = Math.max(...rows.map((r) => r.length));
+  let firstLine = 0;
+  for (let nl = text.indexOf('\n'); nl >= 0 && nl < spans[0][0]; nl = text.indexOf('\n', nl + 1)) firstLine++;
   return {
-    startLine: first,
-    endLine: last,
+    startLine: firstLine,
+    endLine: firstLine + spans.length - 1,
     rows: padRows(rows, cols),
     cols,
     sepIndex: SEPARATOR_INDEX,
-    lineStarts: spans.slice(first, last + 1).map(([s]) => s),
-    lineEnds: spans.slice(first, last + 1).map(([, e]) => e),
+    lineStarts: spans.map(([s]) => s),
+    lineEnds: spans.map(([, e]) => e),
     rawLines,
     indent: /^\s*/.exec(rawLines[0])[0],
   };
