@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { undo } from '@codemirror/commands';
 import { TEXT_COMMANDS } from '../../src/renderer/tools/edit_commands.js';
+import { createCommands } from '../../src/renderer/tools/edit_command_set.js';
 import { stateOf, show, apply } from './cursor_notation.mjs';
 
 // [before, command ids run in turn, after]
@@ -122,4 +123,33 @@ test('one undo reverts a whole command', () => {
     undo({ state, dispatch: (tr) => (state = tr.state) });
     assert.equal(state.doc.toString(), start.doc.toString(), `${before} ${id}`);
   }
+});
+
+test('the command set runs by id, ignores unknown ids and does nothing on a read-only tab', () => {
+  const fakeView = (marked) => {
+    const v = {
+      state: stateOf(marked),
+      // A transaction (from undo) carries its state; a spec is applied here.
+      dispatch(t) {
+        v.state = t.state ?? v.state.update(t).state;
+      },
+      focus() {},
+    };
+    return v;
+  };
+  let readOnly = false;
+  let printed = 0;
+  const view = fakeView('«word»');
+  const commands = createCommands(view, { isReadOnly: () => readOnly, print: () => printed++ });
+  assert.equal(commands.run('bold'), true);
+  assert.equal(show(view.state), '**«word»**');
+  assert.equal(commands.run('undo'), true);
+  assert.equal(show(view.state), '«word»');
+  assert.equal(commands.run('nonsense'), false);
+  assert.equal(commands.run('print'), true);
+  assert.equal(printed, 1);
+  readOnly = true;
+  for (const id of ['bold', 'h1', 'table', 'print', 'undo']) assert.equal(commands.run(id), false, id);
+  assert.equal(show(view.state), '«word»');
+  assert.equal(printed, 1);
 });
