@@ -16,6 +16,7 @@ import { syncColorControls, syncTypographyControls } from './theme_controls.js';
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
 import { installSidebarPanels } from './panels/sidebar_panels.js';
+import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -224,10 +225,6 @@ function wireControls() {
   on('btn-settings', 'click', () => openSettings());
   on('btn-typewriter', 'click', actions.toggleTypewriter);
   on('btn-zen', 'click', actions.toggleZen);
-  on('btn-editbar', 'click', () => layout.toggleEditBar());
-  // The edit bar's own open and close controls, until the edit-bar module binds them itself.
-  on('editbar-collapse', 'click', () => layout.setEditBar(false));
-  on('editbar-fab', 'click', () => layout.setEditBar(true));
   for (const b of document.querySelectorAll('#mode-seg [data-mode]')) {
     b.addEventListener('click', () => modes.setMode(b.dataset.mode));
   }
@@ -350,4 +347,15 @@ installTestApi(window, {
   flashStatus,
 });
 installRenderTestHooks(window.__test, { themes, modes, getSettings });
+const editTools = installEditTools({
+  view,
+  layout,
+  actions,
+  panels,
+  flash: flashStatus,
+  schedulePreview,
+  isReadOnly: () => !!docs.activeTab()?.epub,
+  isMac,
+});
+installEditToolTestHooks(window.__test, { view, ...editTools });
 startUp();

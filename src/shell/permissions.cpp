@@ -43,8 +43,9 @@ std::span<const std::string_view> granted_operations() {
       // Clipboard text.
       "clipboard.read_text",
       "clipboard.write_text",
-      // Dialogs: the message dialog also asks questions.
+      // Dialogs: the message dialog also asks questions; the prompt asks for a line of text.
       "dialog.message",
+      "dialog.prompt",
       "dialog.open",
       "dialog.save",
       // Opener: open_url itself admits only http:, https:, mailto: and tel:.
