@@ -17,6 +17,8 @@ import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
 import { installSidebarPanels } from './panels/sidebar_panels.js';
 import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
+import { followNoteLinks } from './preview/preview_links.js';
+import { installUnsavedWork } from './app/unsaved_work.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -149,10 +151,15 @@ export const docs = new Documents({
   },
 });
 
+// Unsaved tabs journaled against crashes; open notes followed on disk. Installed after the test
+// object (it adds its members there).
+let unsaved = null;
+
 function onEditorUpdate(update) {
   if (update.docChanged) {
     docs.noteEdit(update.state.doc.toString());
     docs.scheduleAutosave();
+    unsaved?.noteChange();
     updateStats();
     schedulePreview();
   }
@@ -296,7 +303,10 @@ function registerQuitConfirmation() {
     const message = docs.quitQuestion();
     if (!message) return false;
     if (!bridge.inHost) return true;
-    return bridge.confirm(message, '退出确认', { ok: '仍要退出', cancel: '取消' }).then((ok) => !ok);
+    return bridge.confirm(message, '退出确认', { ok: '仍要退出', cancel: '取消' }).then(async (ok) => {
+      if (ok) await unsaved?.discard();
+      return !ok;
+    });
   });
 }
 
@@ -318,6 +328,7 @@ export async function startUp() {
   wireDialogs();
   ignoreFileDrops();
   wireEditorListeners();
+  followNoteLinks($('preview'), $('preview-pane'));
   new Divider({
     divider: $('divider'),
     main: $('main'),
@@ -333,6 +344,7 @@ export async function startUp() {
   updateCursorPos();
   view.focus();
   await firstTree;
+  await unsaved.restore();
 }
 
 installTestApi(window, {
@@ -358,4 +370,5 @@ const editTools = installEditTools({
   isMac,
 });
 installEditToolTestHooks(window.__test, { view, ...editTools });
+unsaved = installUnsavedWork({ docs, view, bridge, panels, flash: flashStatus, test: window.__test });
 startUp();

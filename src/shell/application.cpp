@@ -15,6 +15,7 @@
 #include "shell/command_channel.h"
 #include "shell/context_menu.h"
 #include "shell/gobject_ptr.h"
+#include "shell/interface_language.h"
 #include "shell/main_window.h"
 #include "shell/navigation_policy.h"
 #include "shell/page_scheme.h"
@@ -41,6 +42,7 @@ GObjectPtr<WebKitWebsiteDataManager> make_data_manager() {
 }  // namespace
 
 int run_application(const StartupOptions& options) {
+  use_interface_language();
   if (!gtk_init_check(nullptr, nullptr)) return fatal("cannot open a display for the window");
 
   auto data_manager = make_data_manager();

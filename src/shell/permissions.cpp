@@ -54,6 +54,8 @@ std::span<const std::string_view> granted_operations() {
       "opener.reveal_item_in_dir",
       // Process.
       "process.restart",
+      // Changes on disk to the open notes and folders.
+      "watch.set",
       // Updater (registered by the update check).
       "updater.check",
       "updater.download",
