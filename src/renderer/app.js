@@ -15,6 +15,9 @@ import { ThemeManager } from './theme.js';
 import { syncColorControls, syncTypographyControls } from './theme_controls.js';
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
+import { ClipDialog } from './dialogs/clip_dialog.js';
+import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } from './panels/clipboard_setup.js';
+import { installClipboardTestHooks } from './panels/clipboard_test_hooks.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -180,6 +183,26 @@ export function openSettings() {
   layout.showDialog('settings-panel');
 }
 
+// ---- web clipping and clipboard history --------------------------------------------------------
+
+export const clipDialog = new ClipDialog(document, {
+  bridge,
+  docs,
+  showDialog: (id) => layout.showDialog(id),
+  flash: flashStatus,
+});
+
+panels.clipboard = createClipboardPanel({
+  doc: document,
+  view,
+  docs,
+  bridge,
+  flash: flashStatus,
+  confirm: (msg) => bridge.confirm(msg),
+  getSettings,
+  persist: persistSettings,
+});
+
 // ---- keyboard map -----------------------------------------------------------------------------
 
 // Window-level actions by name; panels that arrive later add theirs (edit bar: `edit`,
@@ -206,6 +229,8 @@ export const actions = {
   toggleTypewriter: () => modes.setTypewriter(!settings.typewriter),
   toggleZen: () => modes.setZen(!settings.zen),
   openSettings: () => openSettings(),
+  openClipDialog: () => clipDialog.open(),
+  clipboardAddSelection: () => addSelectionToClipboard(view, panels.clipboard, flashStatus),
 };
 
 // ---- wiring -----------------------------------------------------------------------------------
@@ -234,10 +259,7 @@ function wireControls() {
   for (const b of document.querySelectorAll('.sb-tab')) {
     b.addEventListener('click', () => layout.setSidebarTab(b.dataset.sbtab));
   }
-  on('btn-clip', 'click', () => {
-    layout.showDialog('clip-panel');
-    $('clip-url').focus();
-  });
+  on('btn-clip', 'click', () => clipDialog.open());
   on('btn-fonts', 'click', () => layout.showDialog('font-panel'));
 }
 
@@ -332,6 +354,7 @@ export async function startUp() {
   renderPreviewNow();
   updateStats();
   updateCursorPos();
+  startClipboardCapture(document, panels.clipboard, settings);
   view.focus();
 }
 
@@ -347,4 +370,5 @@ installTestApi(window, {
   flashStatus,
 });
 installRenderTestHooks(window.__test, { themes, modes, getSettings });
+installClipboardTestHooks(window.__test, panels.clipboard);
 startUp();
