@@ -1,7 +1,15 @@
 // The clipboard members of the page's test object: `window.__test.clip`.
 
 // Entries are addressed by their index in the shown list.
-export function installClipboardTestHooks(target, panel) {
+export function installClipboardTestHooks(target, panel, doc = document) {
+  // Pausing goes through the panel's switch, as a user would, so the setting is kept too.
+  const setPaused = (paused) => {
+    const box = doc.getElementById('clip-pause');
+    if (!box) return panel.setPaused(paused);
+    box.checked = paused;
+    box.dispatchEvent(new doc.defaultView.Event('change'));
+    return undefined;
+  };
   const idAt = (i) => panel.visible()[i]?.id;
   const byIndex = (run) => (i) => {
     const id = idAt(i);
@@ -28,7 +36,7 @@ export function installClipboardTestHooks(target, panel) {
     },
     setTab: (tab) => panel.setTab(tab),
     render: () => panel.render(),
-    pause: () => panel.setPaused(true),
-    resume: () => panel.setPaused(false),
+    pause: () => setPaused(true),
+    resume: () => setPaused(false),
   };
 }

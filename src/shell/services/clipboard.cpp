@@ -103,8 +103,7 @@ void write_text(const Json& json, const ShellReply& reply) {
 void register_clipboard(ShellOperations& operations) {
   operations.add("clipboard.read_text",
                  [](const Json&, const ShellReply& reply) { read_text(reply); });
-  operations.add("clipboard.read",
-                 [](const Json&, const ShellReply& reply) { read_entry(reply); });
+  operations.add("clipboard.read", [](const Json&, const ShellReply& reply) { read_entry(reply); });
   operations.add("clipboard.write_text", &write_text);
 }
 
