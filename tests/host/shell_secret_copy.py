@@ -14,27 +14,27 @@ gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gtk  # noqa: E402
 
 HINT = "x-kde-passwordManagerHint"
-TEXT_INFO, HINT_INFO = 1, 2
+TEXT_TARGETS = ["UTF8_STRING", "STRING", "TEXT", "text/plain;charset=utf-8", "text/plain"]
 
 
 def main():
     text = sys.argv[1]
-    clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
-    targets = Gtk.TargetList.new([])
-    targets.add_text_targets(TEXT_INFO)
-    targets.add(Gdk.Atom.intern(HINT, False), 0, HINT_INFO)
-    entries = Gtk.target_table_new_from_list(targets)
+    hint = Gdk.Atom.intern(HINT, False)
+    owner = Gtk.Invisible()
+    owner.realize()
+    for info, name in enumerate(TEXT_TARGETS):
+        Gtk.selection_add_target(owner, Gdk.SELECTION_CLIPBOARD, Gdk.Atom.intern(name, False), info)
+    Gtk.selection_add_target(owner, Gdk.SELECTION_CLIPBOARD, hint, len(TEXT_TARGETS))
 
-    def on_get(_clipboard, data, info, _user):
-        if info == HINT_INFO:
-            data.set(Gdk.Atom.intern(HINT, False), 8, b"secret")
+    def on_get(_widget, data, info, _time):
+        if info == len(TEXT_TARGETS):
+            data.set(hint, 8, b"secret")
         else:
             data.set_text(text, -1)
 
-    def on_clear(_clipboard, _user):
-        Gtk.main_quit()
-
-    if not clipboard.set_with_data(entries, on_get, on_clear, None):
+    owner.connect("selection-get", on_get)
+    owner.connect("selection-clear-event", lambda *_: Gtk.main_quit())
+    if not Gtk.selection_owner_set(owner, Gdk.SELECTION_CLIPBOARD, Gdk.CURRENT_TIME):
         sys.exit("could not own the clipboard")
     print("ready", flush=True)
     Gtk.main()
