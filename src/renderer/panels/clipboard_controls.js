@@ -25,12 +25,17 @@ export function wireClipboardControls(doc, deps) {
     });
   }
 
+  // Text still being composed in an input method is not searched for; its end is.
   let searchTimer = null;
-  $('clip-search').addEventListener('input', (e) => {
+  const search = $('clip-search');
+  const scheduleSearch = () => {
     clearTimeout(searchTimer);
-    const box = e.target;
-    searchTimer = setTimeout(() => panel.setQuery(box.value), SEARCH_DELAY_MS);
+    searchTimer = setTimeout(() => panel.setQuery(search.value), SEARCH_DELAY_MS);
+  };
+  search.addEventListener('input', (e) => {
+    if (!e.isComposing) scheduleSearch();
   });
+  search.addEventListener('compositionend', scheduleSearch);
 
   $('btn-clip-clear').addEventListener('click', async () => {
     if (panel.store.items.length === 0) return;
