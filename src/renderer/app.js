@@ -19,6 +19,9 @@ import { installSidebarPanels } from './panels/sidebar_panels.js';
 import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
 import { followNoteLinks } from './preview/preview_links.js';
 import { installUnsavedWork } from './app/unsaved_work.js';
+import { ClipDialog } from './dialogs/clip_dialog.js';
+import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } from './panels/clipboard_setup.js';
+import { installClipboardTestHooks } from './panels/clipboard_test_hooks.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -189,6 +192,26 @@ export function openSettings() {
   layout.showDialog('settings-panel');
 }
 
+// ---- web clipping and clipboard history --------------------------------------------------------
+
+export const clipDialog = new ClipDialog(document, {
+  bridge,
+  docs,
+  showDialog: (id) => layout.showDialog(id),
+  flash: flashStatus,
+});
+
+panels.clipboard = createClipboardPanel({
+  doc: document,
+  view,
+  docs,
+  bridge,
+  flash: flashStatus,
+  confirm: (msg) => bridge.confirm(msg),
+  getSettings,
+  persist: persistSettings,
+});
+
 // ---- keyboard map -----------------------------------------------------------------------------
 
 // Window-level actions by name; panels that arrive later add theirs (edit bar: `edit`,
@@ -215,6 +238,8 @@ export const actions = {
   toggleTypewriter: () => modes.setTypewriter(!settings.typewriter),
   toggleZen: () => modes.setZen(!settings.zen),
   openSettings: () => openSettings(),
+  openClipDialog: () => clipDialog.open(),
+  clipboardAddSelection: () => addSelectionToClipboard(view, panels.clipboard, flashStatus),
 };
 
 // ---- wiring -----------------------------------------------------------------------------------
@@ -239,10 +264,7 @@ function wireControls() {
   for (const b of document.querySelectorAll('.sb-tab')) {
     b.addEventListener('click', () => layout.setSidebarTab(b.dataset.sbtab));
   }
-  on('btn-clip', 'click', () => {
-    layout.showDialog('clip-panel');
-    $('clip-url').focus();
-  });
+  on('btn-clip', 'click', () => clipDialog.open());
   on('btn-fonts', 'click', () => layout.showDialog('font-panel'));
 }
 
@@ -342,6 +364,7 @@ export async function startUp() {
   renderPreviewNow();
   updateStats();
   updateCursorPos();
+  startClipboardCapture(document, panels.clipboard, settings);
   view.focus();
   await firstTree;
   await unsaved.restore();
@@ -371,4 +394,5 @@ const editTools = installEditTools({
 });
 installEditToolTestHooks(window.__test, { view, ...editTools });
 unsaved = installUnsavedWork({ docs, view, bridge, panels, flash: flashStatus, test: window.__test });
+installClipboardTestHooks(window.__test, panels.clipboard);
 startUp();

@@ -42,6 +42,7 @@ std::span<const std::string_view> granted_operations() {
       "window.answer_close_request",
       // Clipboard text.
       "clipboard.read_text",
+      "clipboard.read",
       "clipboard.write_text",
       // Dialogs: the message dialog also asks questions; the prompt asks for a line of text.
       "dialog.message",
