@@ -15,6 +15,7 @@ import { ThemeManager } from './theme.js';
 import { syncColorControls, syncTypographyControls } from './theme_controls.js';
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
+import { installPalette, installPaletteTestHooks } from './tools/palette_setup.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -327,6 +328,8 @@ export async function startUp() {
     onEnd: () => modes.remeasure(),
   }).attach();
   installKeymap(window, actions, isMac);
+  panels.palette = installPalette({ actions, layout, applyTheme, flashStatus, isMac });
+  installPaletteTestHooks(window.__test, panels.palette);
   layout.setEditBar(settings.editbar !== 'closed');
   registerQuitConfirmation();
   renderPreviewNow();
