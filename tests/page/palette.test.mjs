@@ -90,3 +90,33 @@ test('a command without its feature fails visibly; edit commands reach the edit 
   assert.deepEqual(ran, ['bold', 'save']);
   assert.throws(() => commands.find((c) => c.label === '检查更新').run(), /命令不可用/);
 });
+
+test('running a command closes the palette first; thrown and rejected failures are caught', async () => {
+  const { JSDOM } = await import('jsdom');
+  const { CommandPalette } = await import('../../src/renderer/tools/command_palette.js');
+  const { window } = new JSDOM('<div id=p hidden><input id=i><div id=l></div></div>');
+  const { document } = window;
+  window.HTMLElement.prototype.scrollIntoView = () => {}; // no layout in jsdom
+  const errors = [];
+  const palette = new CommandPalette(
+    { panel: document.getElementById('p'), input: document.getElementById('i'), list: document.getElementById('l') },
+    { onError: (label, err) => errors.push(`${label}: ${err.message}`) },
+  );
+  let openWhileRunning;
+  palette.commands = [
+    { label: 'throws', group: 'g', run: () => { throw new Error('boom'); } },
+    { label: 'rejects', group: 'g', run: () => Promise.reject(new Error('later')) },
+    { label: 'sees', group: 'g', run: () => { openWhileRunning = palette.open; } },
+  ];
+  palette.panel.hidden = false;
+  for (const label of ['throws', 'rejects', 'sees']) {
+    palette.query('');
+    palette.panel.hidden = false;
+    assert.equal(palette.runLabel(label), true);
+    assert.equal(palette.open, false);
+  }
+  await new Promise((r) => setTimeout(r, 0));
+  assert.equal(openWhileRunning, false);
+  assert.deepEqual(errors, ['throws: boom', 'rejects: later']);
+  assert.equal(palette.runLabel('absent'), false);
+});
