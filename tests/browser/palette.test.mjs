@@ -12,6 +12,10 @@ after(async () => {
 });
 
 const activeLabel = (page) => page.$eval('#palette-list .pal-row.active .pal-label', (e) => e.textContent);
+const openPalette = async (page) => {
+  await openPalette(page);
+  await page.waitForFunction(() => document.activeElement?.id === 'palette-input');
+};
 const isOpen = (page) => page.evaluate(() => !document.getElementById('palette-panel').hidden);
 
 test('Ctrl+Shift+P opens the palette with every command; arrows wrap; Escape closes', async () => {
@@ -31,20 +35,21 @@ test('Ctrl+Shift+P opens the palette with every command; arrows wrap; Escape clo
 test('typing filters, Enter runs the active command after closing the palette', async () => {
   const page = await env.open();
   await page.click('#btn-palette');
+  await page.waitForFunction(() => document.activeElement?.id === 'palette-input');
   await page.keyboard.type('仅预览');
   assert.deepEqual(await page.$$eval('#palette-list .pal-label', (r) => r.map((e) => e.textContent)), ['视图：仅预览']);
   await page.keyboard.press('Enter');
   assert.equal(await isOpen(page), false);
   assert.equal(await page.evaluate(() => document.body.dataset.mode), 'preview');
 
-  await page.evaluate(() => window.__test.paletteOpen());
+  await openPalette(page);
   await page.keyboard.type('zyx');
   assert.equal(await page.$eval('#palette-list', (e) => e.textContent), '没有匹配的命令');
 });
 
 test('an Enter that ends an input-method composition runs nothing', async () => {
   const page = await env.open();
-  await page.evaluate(() => window.__test.paletteOpen());
+  await openPalette(page);
   await page.keyboard.type('深色');
   await page.evaluate(() => {
     const input = document.getElementById('palette-input');
@@ -56,7 +61,7 @@ test('an Enter that ends an input-method composition runs nothing', async () => 
 
 test('the mouse picks rows; running the palette command keeps it open', async () => {
   const page = await env.open();
-  await page.evaluate(() => window.__test.paletteOpen());
+  await openPalette(page);
   await page.keyboard.type('主题');
   await page.hover('#palette-list .pal-row[data-idx="1"]');
   assert.equal(await activeLabel(page), '主题：深色');
