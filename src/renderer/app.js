@@ -22,6 +22,7 @@ import { installUnsavedWork } from './app/unsaved_work.js';
 import { ClipDialog } from './dialogs/clip_dialog.js';
 import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } from './panels/clipboard_setup.js';
 import { installClipboardTestHooks } from './panels/clipboard_test_hooks.js';
+import { installPalette, installPaletteTestHooks } from './tools/palette_setup.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -359,6 +360,8 @@ export async function startUp() {
     onEnd: () => modes.remeasure(),
   }).attach();
   installKeymap(window, actions, isMac);
+  panels.palette = installPalette({ actions, layout, applyTheme, flashStatus, isMac });
+  installPaletteTestHooks(window.__test, panels.palette);
   layout.setEditBar(settings.editbar !== 'closed');
   registerQuitConfirmation();
   renderPreviewNow();
