@@ -360,7 +360,7 @@ export async function startUp() {
     onEnd: () => modes.remeasure(),
   }).attach();
   installKeymap(window, actions, isMac);
-  panels.palette = installPalette({ actions, layout, applyTheme, flashStatus, isMac });
+  panels.palette = installPalette({ actions, panels, layout, applyTheme, flashStatus, isMac });
   installPaletteTestHooks(window.__test, panels.palette);
   layout.setEditBar(settings.editbar !== 'closed');
   registerQuitConfirmation();

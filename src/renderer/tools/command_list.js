@@ -53,7 +53,7 @@ const TABLE = [
   ['表格：表头上方插入行', '表格', null, null, 'table:insertAboveHeader'],
   ['表格：删除当前行', '表格', 'Ctrl+Alt+Shift+⌫', null, 'table:deleteRows'],
   ['表格：删除当前列', '表格', 'Ctrl+Alt+⌫', null, 'table:deleteColumns'],
-  ['链接剪藏…', '工具', null, null, 'openClip'],
+  ['链接剪藏…', '工具', null, null, 'openClipDialog'],
   ['字体库…', '工具', null, null, 'openFonts'],
   ['检查更新', '工具', null, null, 'checkUpdate'],
 ];
@@ -69,7 +69,15 @@ export const COMMAND_TABLE = TABLE.map(([label, group, hint, keywords, action]) 
 
 // Resolves an action name at run time, so that panels registering their actions after the list
 // is built are still reached. `edit:*` names fall back to the edit bar's dispatcher.
+// Table commands run on the table at the cursor whatever has the focus, through the table tools.
+const TABLE_ACTIONS = {
+  'table:insertAboveHeader': 'row-above-header',
+  'table:deleteRows': 'del-rows',
+  'table:deleteColumns': 'del-cols',
+};
+
 export function resolveAction(actions, name) {
+  if (TABLE_ACTIONS[name] && typeof actions.table === 'function') return () => actions.table(TABLE_ACTIONS[name]);
   if (typeof actions[name] === 'function') return actions[name];
   if (name.startsWith('edit:') && typeof actions.edit === 'function') return () => actions.edit(name.slice(5));
   return null;

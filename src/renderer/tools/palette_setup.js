@@ -3,10 +3,10 @@
 import { CommandPalette } from './command_palette.js';
 import { buildCommands } from './command_list.js';
 
-// deps: actions (the keyboard map's action table, extended here), layout, applyTheme(name),
-// flashStatus(msg), isMac, doc.
+// deps: actions (the keyboard map's action table, extended here), panels, layout,
+// applyTheme(name), flashStatus(msg), isMac, doc.
 export function installPalette(deps) {
-  const { actions, layout, applyTheme, flashStatus, isMac, doc = document } = deps;
+  const { actions, panels, layout, applyTheme, flashStatus, isMac, doc = document } = deps;
   const $ = (id) => doc.getElementById(id);
 
   const palette = new CommandPalette(
@@ -32,11 +32,7 @@ export function installPalette(deps) {
     'theme:warm': () => applyTheme('warm'),
     'theme:green': () => applyTheme('green'),
   });
-  actions.openClip ??= () => {
-    layout.showDialog('clip-panel');
-    $('clip-url')?.focus();
-  };
-  actions.openFonts ??= () => $('btn-fonts')?.click();
+  actions.openFolder ??= () => panels.openFolder?.();
 
   palette.commands = buildCommands(actions);
   palette.attach();
