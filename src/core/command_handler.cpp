@@ -105,7 +105,8 @@ constexpr std::array<HostCommand, 10> kHostCommands{{
     {"read_text", false, &run_read_text},
     {"write_text", false, &run_write_text},
     {"read_file_base64", false, &run_read_file_base64},
-    {"search_files", false, &run_search_files},
+    // A search walks a whole folder tree, which may take seconds: never on the window's thread.
+    {"search_files", true, &run_search_files},
     {"clear_webview_cache", false, &run_clear_webview_cache},
     {"fetch_article", true, &run_fetch_article},
     // Written off the main thread: a large note's entry is flushed to disk without holding up
@@ -140,7 +141,8 @@ bool handle_host_command(std::string_view name, const Json& args, const Responde
       respond(run_guarded(command.run, CommandArgs(command.name, args)));
       return true;
     }
-    // Each asynchronous request runs on its own worker; several may be in flight at once.
+    // Each asynchronous request runs on its own worker; several may be in flight at once, and
+    // each answers for itself.
     std::thread([run = command.run, cmd = std::string(command.name), args, respond]() {
       respond(run_guarded(run, CommandArgs(cmd, args)));
     }).detach();

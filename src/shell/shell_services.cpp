@@ -14,6 +14,7 @@ ShellServices::ShellServices(ShellOperations& operations, MainWindow& window,
   register_opener(operations);
   register_file_dialogs(operations, window);
   register_message_dialog(operations, window);
+  register_prompt_dialog(operations, window);
   register_clipboard(operations);
   register_process(operations, window, std::move(arguments));
   register_updater(operations);

@@ -134,6 +134,7 @@
     dialog,
     clipboard: Object.freeze({
       readText: () => call('clipboard.read_text'),
+      read: () => call('clipboard.read'),
       writeText: (text) => call('clipboard.write_text', { text }),
     }),
     opener: Object.freeze({

@@ -18,6 +18,7 @@ void register_app_info(ShellOperations& operations);
 void register_opener(ShellOperations& operations);
 void register_file_dialogs(ShellOperations& operations, MainWindow& window);
 void register_message_dialog(ShellOperations& operations, MainWindow& window);
+void register_prompt_dialog(ShellOperations& operations, MainWindow& window);
 void register_clipboard(ShellOperations& operations);
 // `arguments`: the command line the program was started with, program name first.
 void register_process(ShellOperations& operations, MainWindow& window,
