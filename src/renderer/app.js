@@ -369,8 +369,9 @@ export async function startUp() {
   updateCursorPos();
   startClipboardCapture(document, panels.clipboard, settings);
   view.focus();
+  const restoring = unsaved.restore();
   await firstTree;
-  await unsaved.restore();
+  await restoring;
 }
 
 installTestApi(window, {
