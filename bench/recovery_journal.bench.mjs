@@ -13,8 +13,8 @@ try {
   await s.execute('window.__test.setMode("edit"); window.__test.setDoc(arguments[0])', [note]);
   await s.executeAsync('window.__test.recovery.flush().then(arguments[0])');
 
-  const keystrokes = 40;
-  const rounds = 2;
+  const keystrokes = 10;
+  const rounds = 1;
   const best = { off: Infinity, on: Infinity };
   for (let r = 0; r < rounds; r++) {
     for (const mode of ['off', 'on']) {
