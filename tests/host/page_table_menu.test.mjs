@@ -11,13 +11,15 @@ import { startHost } from './webdriver.mjs';
 import { clickAt, focus, readDialog, sleep, startDesktop, waitForWindow, xdotool } from './shell_desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+// The web view's own item names, in English or in the program's Chinese.
+const PASTE = /^(Paste|粘贴)/;
+const NAVIGATION = /^(Reload|Back|Forward|Stop|重新载入|重新加载|后退|前进|停止)/;
 const TABLE = '# 表格\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n\nplain line\n';
 
 let desk;
 let host;
 before(async () => {
   desk = await startDesktop();
-  // GTK's own labels in English, so that the menu's items read "Reload", "Paste", ...
   host = await startHost({ env: { ...desk.env, LC_ALL: 'C.UTF-8', LANGUAGE: '' } });
   await host.session.waitFor('return !!(window.__test && document.title === "未命名 - 松窗手账")');
 });
@@ -74,14 +76,14 @@ test('a right-click in a table opens the table menu, which inserts a row; no men
   await rightClickOnLine('plain line');
   const native = await shownMenu();
   assert.equal(await page("return document.getElementById('table-menu').hidden"), true);
-  assert.ok(native.includes('Paste'), `editing items stay: ${native}`);
-  for (const gone of ['Reload', 'Back', 'Forward', 'Stop']) assert.ok(!native.includes(gone), `${gone} in ${native}`);
+  assert.ok(native.some((n) => PASTE.test(n)), `editing items stay: ${native}`);
+  assert.ok(!native.some((n) => NAVIGATION.test(n)), String(native));
   await xdotool('key', 'Escape');
   await sleep(300);
   // On the rendered preview (nothing to edit there) the web view would offer only navigation.
   await rightClickAt('#preview h1');
   const preview = await shownMenu();
-  for (const gone of ['Reload', 'Back', 'Forward', 'Stop']) assert.ok(!preview.includes(gone), `${gone} in ${preview}`);
+  assert.ok(!preview.some((n) => NAVIGATION.test(n)), String(preview));
   if (preview.length > 0) await xdotool('key', 'Escape');
   await sleep(300);
 
@@ -90,7 +92,7 @@ test('a right-click in a table opens the table menu, which inserts a row; no men
   assert.equal(await page("return document.getElementById('table-menu').hidden"), false);
   assert.deepEqual(await shownMenu(1), []);
   const labels = await page("return [...document.querySelectorAll('#table-menu .ctx-item')].map((e) => e.textContent)");
-  assert.ok(!labels.some((l) => /Reload|重新载入|刷新/.test(l)), String(labels));
+  assert.ok(!labels.some((l) => NAVIGATION.test(l) || /刷新/.test(l)), String(labels));
 
   const entry = await page(
     `const r = document.querySelector('#table-menu .ctx-item[data-act="row-below"] .ctx-text').getBoundingClientRect();
