@@ -9,6 +9,7 @@ ShellServices::ShellServices(ShellOperations& operations, MainWindow& window,
     : close_request_(window), file_drops_(window), pointer_press_(GTK_WIDGET(window.web_view())) {
   register_app_info(operations);
   register_opener(operations);
+  register_font_families(operations);
   register_file_dialogs(operations, window);
   register_message_dialog(operations, window);
   register_clipboard(operations);

@@ -49,7 +49,6 @@ test('styled and plain variants', () => {
     [{}, '@media print', '@media print{body{padding:0;max-width:none}}'],
     // Formulas read from MathML; KaTeX's HTML copy would need its style sheet.
     [{}, '.katex-html', '.katex-html{display:none}'],
-    [{}, '.media-fs', '.media-fs{display:none}'],
   ];
   for (const [options, selector, want] of cases) {
     assert.equal(rule(buildDocument('', 't', options), selector), want, `${JSON.stringify(options)} ${selector}`);

@@ -32,6 +32,17 @@ function hostFileDeps() {
   };
 }
 
+// The web view's own printing: through the shell inside the host (its print dialog, or a file
+// under automation), the browser's print otherwise.
+function printPage() {
+  const webview = window.scrivletShell?.webview;
+  if (!webview) {
+    window.print();
+    return;
+  }
+  webview.print().catch((err) => console.error('print failed:', err));
+}
+
 export function wireExportAndPrint({ view, docs, previewElement, bridge, layout, flash, actions, fileDeps = hostFileDeps() }) {
   const title = () => docs.activeTab()?.name || UNTITLED_BASE;
 
@@ -77,7 +88,7 @@ export function wireExportAndPrint({ view, docs, previewElement, bridge, layout,
     bodyHtml,
     show: () => layout.showDialog('print-panel'),
     printToBrowser: (plain) => exportPrintHtml(plain),
-    print: () => window.print(),
+    print: printPage,
   });
 
   const openPrintPanel = () => panel.open();

@@ -58,7 +58,6 @@ export function exportStyleRules({ plain, fontSize, lineHeight }) {
     '.katex-error{color:#dc2626}',
     '.mermaid-box{margin:.8em 0;text-align:center;page-break-inside:avoid}',
     '.mermaid-box svg{max-width:100%;height:auto}',
-    '.media-fs{display:none}',
     '@page{margin:18mm 16mm}',
     '@media print{body{padding:0;max-width:none}}',
   ];

@@ -143,6 +143,8 @@
     }),
     window: win,
     process: Object.freeze({ relaunch: () => call('process.restart') }),
+    fonts: Object.freeze({ families: () => call('fonts.families') }),
+    webview: Object.freeze({ print: () => call('webview.print') }),
     app: Object.freeze({
       getName: () => call('app.name'),
       getVersion: () => call('app.version'),
