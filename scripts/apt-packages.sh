@@ -7,9 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libbrotli-dev brotli libre2-dev libcurl4-openssl-dev libicu-dev
-  nlohmann-json3-dev libsodium-dev libgtest-dev libgmock-dev
+  nlohmann-json3-dev libsodium-dev libgtest-dev libgmock-dev libfontconfig-dev
   xvfb xauth xdotool xclip x11-utils imagemagick librsvg2-bin
-  chromium
+  chromium poppler-utils
   python3 fonts-noto-cjk dbus-x11 at-spi2-core pandoc
   openbox dbus-daemon python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
 )

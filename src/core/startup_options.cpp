@@ -10,6 +10,9 @@ StartupOptions parse_startup_options(std::span<const char* const> args) {
     std::string_view a = args[i] != nullptr ? args[i] : "";
     if (a == "--selftest") options.selftest = true;
     if (a == "--automation") options.automation = true;
+    constexpr std::string_view kPrintToPdf = "--print-to-pdf=";
+    if (a.starts_with(kPrintToPdf))
+      options.print_to_pdf = std::string(a.substr(kPrintToPdf.size()));
   }
   return options;
 }

@@ -11,6 +11,9 @@ namespace scrivlet {
 struct StartupOptions {
   bool selftest = false;    // an argument exactly "--selftest"
   bool automation = false;  // started by a WebDriver service, which passes "--automation"
+  // "--print-to-pdf=PATH": under automation, print requests write this PDF file instead of
+  // showing the print dialog. Empty when not given.
+  std::string print_to_pdf;
   // The whole command line as given, program name first; a restart runs the program again
   // with exactly these arguments.
   std::vector<std::string> arguments;

@@ -15,6 +15,9 @@ import { ThemeManager } from './theme.js';
 import { syncColorControls, syncTypographyControls } from './theme_controls.js';
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
+import { wireSettings } from './dialogs/settings_wiring.js';
+import { wireExportAndPrint } from './dialogs/export_actions.js';
+import { installDialogTestHooks } from './dialogs/test_hooks_dialogs.js';
 import { installSidebarPanels } from './panels/sidebar_panels.js';
 import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
 import { followNoteLinks } from './preview/preview_links.js';
@@ -189,8 +192,20 @@ export const layout = new PageLayout({
 // Switches the colour theme; answers a promise that settles once the preview is rendered again.
 export const applyTheme = (theme) => themes.applyTheme(theme);
 
+const settingsUi = wireSettings({
+  getSettings,
+  persist: persistSettings,
+  themes,
+  layout,
+  modes,
+  setLineNumbers,
+  renderPreviewNow,
+  rehighlight: rehighlightEditor,
+  flash: flashStatus,
+});
+
 export function openSettings() {
-  layout.showDialog('settings-panel');
+  return settingsUi.openSettings();
 }
 
 // ---- web clipping and clipboard history --------------------------------------------------------
@@ -239,9 +254,14 @@ export const actions = {
   toggleTypewriter: () => modes.setTypewriter(!settings.typewriter),
   toggleZen: () => modes.setZen(!settings.zen),
   openSettings: () => openSettings(),
+  openFonts: () => settingsUi.openFonts(),
   openClipDialog: () => clipDialog.open(),
   clipboardAddSelection: () => addSelectionToClipboard(view, panels.clipboard, flashStatus),
 };
+
+// Export and printing add exportHtml, exportPrintHtml and print to the actions.
+const exportUi = wireExportAndPrint({ view, docs, previewElement: $('preview'), bridge, layout, flash: flashStatus, actions });
+export const openPrintPanel = () => exportUi.openPrintPanel();
 
 // ---- wiring -----------------------------------------------------------------------------------
 
@@ -266,7 +286,6 @@ function wireControls() {
     b.addEventListener('click', () => layout.setSidebarTab(b.dataset.sbtab));
   }
   on('btn-clip', 'click', () => clipDialog.open());
-  on('btn-fonts', 'click', () => layout.showDialog('font-panel'));
 }
 
 // Typewriter centring after every key release and input in the editor and after a composition;
@@ -386,6 +405,7 @@ installTestApi(window, {
   flashStatus,
 });
 installRenderTestHooks(window.__test, { themes, modes, getSettings });
+installDialogTestHooks(window.__test, { openPrintPanel });
 const editTools = installEditTools({
   view,
   layout,

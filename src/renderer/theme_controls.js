@@ -19,7 +19,7 @@ export function typographyLabels(s) {
   return {
     fontSize: `${s.fontSize}px`,
     lineHeight: String(s.lineHeight),
-    indent: `${Number(s.firstLineIndent ?? 0)} 字符`,
+    indent: Number(s.firstLineIndent ?? 0) === 0 ? '关闭' : `${Number(s.firstLineIndent)} 字符`,
   };
 }
 

@@ -19,6 +19,7 @@
 #include "shell/main_window.h"
 #include "shell/navigation_policy.h"
 #include "shell/page_scheme.h"
+#include "shell/printing.h"
 #include "shell/selftest_hook.h"
 #include "shell/shell_services.h"
 
@@ -73,6 +74,8 @@ int run_application(const StartupOptions& options) {
 
   ShellOperations operations;
   ShellServices services(operations, *window, options.arguments);
+  // Printing without the dialog is for the automation lane only.
+  register_printing(operations, *window, options.automation ? options.print_to_pdf : std::string());
   CommandChannel channel(content.get(), view, operations);
 
   // Asked to end (logout, kill, Ctrl+C): close the window the ordinary way so its state is saved.

@@ -53,6 +53,10 @@ std::span<const std::string_view> granted_operations() {
       "opener.open_url",
       "opener.open_path",
       "opener.reveal_item_in_dir",
+      // Fonts: the installed families.
+      "fonts.families",
+      // Printing the page.
+      "webview.print",
       // Process.
       "process.restart",
       // Changes on disk to the open notes and folders.

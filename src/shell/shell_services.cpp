@@ -12,6 +12,7 @@ ShellServices::ShellServices(ShellOperations& operations, MainWindow& window,
       pointer_press_(GTK_WIDGET(window.web_view())) {
   register_app_info(operations);
   register_opener(operations);
+  register_font_families(operations);
   register_file_dialogs(operations, window);
   register_message_dialog(operations, window);
   register_prompt_dialog(operations, window);

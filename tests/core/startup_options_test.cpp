@@ -29,6 +29,13 @@ TEST(StartupOptions, SelftestOnlyForTheExactWord) {
   }
 }
 
+TEST(StartupOptions, PrintToPdfTakesThePathAfterTheSign) {
+  const char* with[] = {"scrivlet", "--automation", "--print-to-pdf=/tmp/a b.pdf"};
+  EXPECT_EQ(parse_startup_options(with).print_to_pdf, "/tmp/a b.pdf");
+  const char* without[] = {"scrivlet", "--print-to-pdf", "/tmp/x.pdf"};
+  EXPECT_EQ(parse_startup_options(without).print_to_pdf, "");
+}
+
 TEST(WindowState, RoundTripsAndRejectsDamagedFiles) {
   WindowState s{40, 50, 900, 640, true, true, false, false};
   auto back = parse_window_state(serialize_window_state(s));

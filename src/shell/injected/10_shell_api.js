@@ -144,6 +144,8 @@
     }),
     window: win,
     process: Object.freeze({ relaunch: () => call('process.restart') }),
+    fonts: Object.freeze({ families: () => call('fonts.families') }),
+    webview: Object.freeze({ print: () => call('webview.print') }),
     // Changes on disk: watch(files, folders) replaces what is watched; onChange hears
     // { path, kind: 'file' | 'folder', exists } for each changed path.
     fs: Object.freeze({

@@ -16,6 +16,8 @@ class PointerPress;
 
 void register_app_info(ShellOperations& operations);
 void register_opener(ShellOperations& operations);
+// "fonts.families": the installed font families.
+void register_font_families(ShellOperations& operations);
 void register_file_dialogs(ShellOperations& operations, MainWindow& window);
 void register_message_dialog(ShellOperations& operations, MainWindow& window);
 void register_prompt_dialog(ShellOperations& operations, MainWindow& window);
