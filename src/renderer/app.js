@@ -15,6 +15,7 @@ import { ThemeManager } from './theme.js';
 import { syncColorControls, syncTypographyControls } from './theme_controls.js';
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
+import { createEpubReader, wireEpub, installEpubTestHooks } from './epub/epub_wiring.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -46,7 +47,12 @@ export const isDark = () => themes.isDark();
 
 // ---- editor -----------------------------------------------------------------------------------
 
-const editorOptions = () => ({ lineNumbers: settings.lineNumbers !== false, dark: isDark(), onUpdate: onEditorUpdate });
+const editorOptions = (readOnly = false) => ({
+  lineNumbers: settings.lineNumbers !== false,
+  dark: isDark(),
+  onUpdate: onEditorUpdate,
+  readOnly,
+});
 
 export const view = createEditorView($('editor'), editorOptions());
 
@@ -106,8 +112,19 @@ export const scrollSync = new ScrollSync({
   getMode: () => settings.mode,
 });
 
+// Book tabs: the reader draws their chapters in the preview and their contents in the outline.
+export const epub = createEpubReader({
+  docs: () => docs,
+  outline: () => panels.outline,
+  bridge,
+  modes,
+  getSettings,
+  flash: flashStatus,
+});
+
 export const preview = new Preview($('preview'), {
   getText: () => docs.activeTab()?.doc ?? '',
+  renderBook: () => epub.renderIfBook(),
   getMode: () => settings.mode,
   isDark,
   onRendered: () => panels.outline?.refresh?.(),
@@ -136,7 +153,8 @@ export const docs = new Documents({
   strip,
   status,
   settings: getSettings,
-  newState: (text) => createEditorState(text, editorOptions()),
+  newState: (text, tab) => createEditorState(text, editorOptions(!!tab?.epub)),
+  onActivate: (tab) => epub.onTabActivated(tab),
   rehighlight: rehighlightEditor,
   renderPreviewNow,
   markTreeActive: (path) => panels.tree?.setActive?.(path),
@@ -326,6 +344,7 @@ export async function startUp() {
     body: document.body,
     onEnd: () => modes.remeasure(),
   }).attach();
+  wireEpub(epub, actions);
   installKeymap(window, actions, isMac);
   layout.setEditBar(settings.editbar !== 'closed');
   registerQuitConfirmation();
@@ -347,4 +366,5 @@ installTestApi(window, {
   flashStatus,
 });
 installRenderTestHooks(window.__test, { themes, modes, getSettings });
+installEpubTestHooks(window.__test, epub);
 startUp();

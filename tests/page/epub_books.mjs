@@ -166,22 +166,30 @@ export async function largeBook({ chapters = 60, imageBytes = 4 * 1024 * 1024, p
   return buildEpub(files);
 }
 
-// A zip archive written by hand: entries are { name, data (bytes), deflate, declaredSize }.
+// A zip archive written by hand: entries are { name, data (bytes) or zeros (a count of zero
+// bytes), deflate, declaredSize }.
 // The declared size may lie; the checksum is left zero (a reader that trusts neither finds out
 // only after inflating everything).
+// `count` zero bytes compressed; one compression per size serves every test.
+const deflatedZeros = new Map();
+function deflateZeros(count) {
+  if (!deflatedZeros.has(count)) deflatedZeros.set(count, zlib.deflateRawSync(Buffer.alloc(count)));
+  return deflatedZeros.get(count);
+}
+
 export function handZip(entries) {
   const locals = [];
   const centrals = [];
   let offset = 0;
   for (const e of entries) {
     const name = Buffer.from(e.name, 'utf8');
-    const body = e.deflate ? zlib.deflateRawSync(Buffer.from(e.data)) : Buffer.from(e.data);
-    const size = e.declaredSize ?? e.data.length;
+    const body = e.zeros ? deflateZeros(e.zeros) : e.deflate ? zlib.deflateRawSync(Buffer.from(e.data)) : Buffer.from(e.data);
+    const size = e.declaredSize ?? e.zeros ?? e.data.length;
     const head = Buffer.alloc(30);
     head.writeUInt32LE(0x04034b50, 0);
     head.writeUInt16LE(20, 4);
     head.writeUInt16LE(0x0800, 6);
-    head.writeUInt16LE(e.deflate ? 8 : 0, 8);
+    head.writeUInt16LE(e.deflate || e.zeros ? 8 : 0, 8);
     head.writeUInt32LE(0, 14);
     head.writeUInt32LE(body.length, 18);
     head.writeUInt32LE(size, 22);
@@ -192,7 +200,7 @@ export function handZip(entries) {
     cen.writeUInt16LE(20, 4);
     cen.writeUInt16LE(20, 6);
     cen.writeUInt16LE(0x0800, 8);
-    cen.writeUInt16LE(e.deflate ? 8 : 0, 10);
+    cen.writeUInt16LE(e.deflate || e.zeros ? 8 : 0, 10);
     cen.writeUInt32LE(0, 16);
     cen.writeUInt32LE(body.length, 20);
     cen.writeUInt32LE(size, 24);
@@ -220,13 +228,12 @@ export function zipBomb({ bombPath = 'OEBPS/c1.xhtml', bytes = 80 * 1024 * 1024,
     'OEBPS/content.opf': text(opf({ items: [{ id: 'c1', href: 'c1.xhtml', type: 'application/xhtml+xml' }], spine: ['c1'] })),
     'OEBPS/c1.xhtml': text(xhtml('<p>一</p>')),
   };
-  files[bombPath] = new Uint8Array(bytes);
+  files[bombPath] = null;
   return handZip(
-    Object.entries(files).map(([name, data]) => ({
-      name,
-      data,
-      deflate: name !== 'mimetype',
-      declaredSize: name === bombPath && lie ? 1000 : undefined,
-    })),
+    Object.entries(files).map(([name, data]) =>
+      name === bombPath
+        ? { name, zeros: bytes, declaredSize: lie ? 1000 : undefined }
+        : { name, data, deflate: name !== 'mimetype' },
+    ),
   );
 }
