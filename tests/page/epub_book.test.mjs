@@ -166,10 +166,20 @@ test('turning pages does not inflate the same resources again', async () => {
   assert.equal(cover - after, richBookFiles()['OEBPS/Text/cover.xhtml'].length);
 });
 
-test('a zip bomb in a chapter ends in an error, whatever size it declares', async () => {
-  for (const lie of [false, true]) {
-    const book = await parse(zipBomb({ lie }));
-    await assert.rejects(renderChapter(book, 0, { window }), (e) => e.message === TOO_LARGE, `declared honestly: ${!lie}`);
+test('a zip bomb in a chapter ends in an error, whatever size it declares, with or without the platform inflater', async () => {
+  const platform = globalThis.DecompressionStream;
+  try {
+    for (const inflater of [platform, undefined]) {
+      globalThis.DecompressionStream = inflater;
+      for (const lie of [false, true]) {
+        const book = await parse(zipBomb({ lie }));
+        await assert.rejects(renderChapter(book, 0, { window }), (e) => e.message === TOO_LARGE, `declared honestly: ${!lie}, platform inflater: ${!!inflater}`);
+      }
+      const book = await parse(await richBook());
+      assert.match(await chapterHtml(book, 1, { window }), /第一章 开端/, `an ordinary chapter reads, platform inflater: ${!!inflater}`);
+    }
+  } finally {
+    globalThis.DecompressionStream = platform;
   }
 });
 

@@ -140,7 +140,7 @@ export async function largeBook({ chapters = 60, imageBytes = 4 * 1024 * 1024, p
   const noise = (n) => {
     const b = new Uint8Array(n);
     for (let i = 0; i < n; i++) {
-      seed = (seed * 1103515245 + 12345) >>> 0;
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
       b[i] = seed >>> 24;
     }
     return b;

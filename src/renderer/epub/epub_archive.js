@@ -60,56 +60,21 @@ export class EpubArchive {
 
   // The entry's bytes, inflated chunk by chunk so that an entry growing past the cap stops at
   // once instead of filling the memory.
-  bytes(path) {
+  async bytes(path) {
     const file = this.zip.files[path];
-    if (!file || file.dir) return Promise.reject(new EpubArchiveError(`找不到文件：${path}`));
+    if (!file || file.dir) throw new EpubArchiveError(`找不到文件：${path}`);
     const { entryBytes, totalBytes } = this.limits;
     // An entry read before is already in the total.
     const base = this.counted.has(path) ? 0 : this.inflated;
     const declared = file._data?.uncompressedSize;
-    if (declared > entryBytes || base + (declared || 0) > totalBytes) {
-      return Promise.reject(new EpubArchiveError(TOO_LARGE));
+    if (declared > entryBytes || base + (declared || 0) > totalBytes) throw new EpubArchiveError(TOO_LARGE);
+    const cap = Math.min(entryBytes, totalBytes - base);
+    const bytes = (await directBytes(file, cap)) ?? (await streamedBytes(file, cap));
+    if (!this.counted.has(path)) {
+      this.counted.add(path);
+      this.inflated += bytes.length;
     }
-    return new Promise((resolve, reject) => {
-      const chunks = [];
-      let size = 0;
-      let done = false;
-      const stream = file.internalStream('uint8array');
-      const fail = (err) => {
-        if (done) return;
-        done = true;
-        stream.pause();
-        reject(err);
-      };
-      stream
-        .on('data', (chunk) => {
-          if (done) return;
-          size += chunk.length;
-          if (size > entryBytes || base + size > totalBytes) {
-            fail(new EpubArchiveError(TOO_LARGE));
-            return;
-          }
-          chunks.push(chunk);
-        })
-        .on('error', (err) => fail(err instanceof Error ? err : new EpubArchiveError(String(err))))
-        .on('end', () => {
-          if (done) return;
-          done = true;
-          if (!this.counted.has(path)) {
-            this.counted.add(path);
-            this.inflated += size;
-          }
-          if (chunks.length === 1) return resolve(chunks[0]);
-          const all = new Uint8Array(size);
-          let at = 0;
-          for (const c of chunks) {
-            all.set(c, at);
-            at += c.length;
-          }
-          resolve(all);
-        })
-        .resume();
-    });
+    return bytes;
   }
 
   // The entry as UTF-8 text (a byte-order mark dropped). The last few texts are kept: the
@@ -151,6 +116,86 @@ export class EpubArchive {
   mediaType(path) {
     return mediaTypeOf(path);
   }
+}
+
+const STORED = '\x00\x00';
+const DEFLATED = '\x08\x00';
+
+function concat(chunks, size) {
+  if (chunks.length === 1) return chunks[0];
+  const all = new Uint8Array(size);
+  let at = 0;
+  for (const c of chunks) {
+    all.set(c, at);
+    at += c.length;
+  }
+  return all;
+}
+
+// The entry's bytes straight from its compressed data: stored entries as they are, deflated
+// ones through the platform's own inflater, in a few large steps. JSZip's streams move 16 KB
+// per task, and each task waits its turn behind painting. Answers null when the entry is not
+// held in a form this reads (then the archive library's stream does the work).
+async function directBytes(file, cap) {
+  const data = file._data;
+  const content = data?.compressedContent;
+  const magic = data?.compression?.magic;
+  if (!(content instanceof Uint8Array)) return null;
+  if (magic === STORED) {
+    if (content.length > cap) throw new EpubArchiveError(TOO_LARGE);
+    return content;
+  }
+  if (magic !== DEFLATED || typeof DecompressionStream !== 'function') return null;
+  const reader = new Blob([content]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const chunks = [];
+  let size = 0;
+  for (;;) {
+    let step;
+    try {
+      step = await reader.read();
+    } catch {
+      // Damaged data: this entry fails, the rest of the book may still read.
+      throw new Error(TOO_LARGE);
+    }
+    if (step.done) break;
+    size += step.value.length;
+    if (size > cap) {
+      reader.cancel().catch(() => {});
+      throw new EpubArchiveError(TOO_LARGE);
+    }
+    chunks.push(step.value);
+  }
+  return concat(chunks, size);
+}
+
+// The entry through the archive library's stream, stopped as soon as it grows past `cap`.
+function streamedBytes(file, cap) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    let done = false;
+    const stream = file.internalStream('uint8array');
+    const fail = (err) => {
+      if (done) return;
+      done = true;
+      stream.pause();
+      reject(err);
+    };
+    stream
+      .on('data', (chunk) => {
+        if (done) return;
+        size += chunk.length;
+        if (size > cap) fail(new EpubArchiveError(TOO_LARGE));
+        else chunks.push(chunk);
+      })
+      .on('error', (err) => fail(err instanceof Error ? err : new Error(String(err))))
+      .on('end', () => {
+        if (done) return;
+        done = true;
+        resolve(concat(chunks, size));
+      })
+      .resume();
+  });
 }
 
 // Base64 of bytes, in slices small enough for String.fromCharCode's argument list.
