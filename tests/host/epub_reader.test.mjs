@@ -160,10 +160,15 @@ test('a book read through the dialog, the contents, the keys and its links, neve
   assert.deepEqual(await page('return [window.__test.getDoc(), window.__test.getTabs()[1].dirty]'), ['', false]);
   assert.ok(fs.readFileSync(file).equals(bytes), 'the book file is unchanged');
 
-  // Opening it again activates its tab; leaving for a note brings the earlier mode back.
+  // Opening it again activates its tab. Leaving for a note while a chapter is still being
+  // rendered: the chapter never shows in the note's tab, and the earlier mode comes back.
   await page('window.__test.epub.open(arguments[0])', [file]);
   assert.equal(await page('return window.__test.getTabs().length'), 2);
-  await press(KEY.ctrl, 't');
-  await session.waitFor('return !window.__test.epub.isEpubTab() && !document.querySelector("#preview .epub-header")');
-  assert.equal(await page('return document.body.dataset.mode'), modeBefore);
+  await page('window.__test.epub.goto(1); document.getElementById("btn-newtab").click();');
+  await session.waitFor('return !window.__test.epub.isEpubTab()');
+  await sleep(1500);
+  assert.deepEqual(
+    await page('return [!!document.querySelector("#preview .epub-header, #preview h2"), document.getElementById("preview").className, document.body.dataset.mode]'),
+    [false, 'markdown-body', modeBefore],
+  );
 });

@@ -16,11 +16,13 @@ import { baseName, failureText } from '../status_text.js';
 
 const isComposing = (e) => e.isComposing || e.keyCode === 229;
 
-// A key press in a field the user types into is never a page turn.
-function inTextField(target) {
-  if (!(target instanceof Element)) return false;
-  if (target.closest('#editor')) return false;
-  return !!target.closest('input, textarea, select, [contenteditable=""], [contenteditable="true"]');
+// Page turns are for key presses made while reading: with the focus on the page itself, in the
+// chapter or the contents, or in the hidden editor of the book tab. Fields, lists and dialogs
+// keep their arrow keys.
+function readingTarget(target) {
+  if (!(target instanceof Element)) return true;
+  if (target === document.body || target === document.documentElement) return true;
+  return !!target.closest('#preview-pane, #outline-list, #editor');
 }
 
 export class EpubReader {
@@ -314,7 +316,7 @@ export class EpubReader {
     if (event.defaultPrevented || isComposing(event)) return;
     if (event.ctrlKey || event.metaKey || event.altKey || event.shiftKey) return;
     if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
-    if (!this.isBookTab() || inTextField(event.target)) return;
+    if (!this.isBookTab() || !readingTarget(event.target)) return;
     event.preventDefault();
     if (event.key === 'ArrowLeft') this.prev();
     else this.next();
