@@ -18,6 +18,7 @@ import { installRenderTestHooks } from './test_hooks_render.js';
 import { wireSettings } from './dialogs/settings_wiring.js';
 import { wireExportAndPrint } from './dialogs/export_actions.js';
 import { installDialogTestHooks } from './dialogs/test_hooks_dialogs.js';
+import { createEpubReader, wireEpub, installEpubTestHooks } from './epub/epub_wiring.js';
 import { installSidebarPanels } from './panels/sidebar_panels.js';
 import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
 import { followNoteLinks } from './preview/preview_links.js';
@@ -57,7 +58,12 @@ export const isDark = () => themes.isDark();
 
 // ---- editor -----------------------------------------------------------------------------------
 
-const editorOptions = () => ({ lineNumbers: settings.lineNumbers !== false, dark: isDark(), onUpdate: onEditorUpdate });
+const editorOptions = (readOnly = false) => ({
+  lineNumbers: settings.lineNumbers !== false,
+  dark: isDark(),
+  onUpdate: onEditorUpdate,
+  readOnly,
+});
 
 export const view = createEditorView($('editor'), editorOptions());
 
@@ -117,8 +123,19 @@ export const scrollSync = new ScrollSync({
   getMode: () => settings.mode,
 });
 
+// Book tabs: the reader draws their chapters in the preview and their contents in the outline.
+export const epub = createEpubReader({
+  docs: () => docs,
+  outline: () => panels.outline,
+  bridge,
+  modes,
+  getSettings,
+  flash: flashStatus,
+});
+
 export const preview = new Preview($('preview'), {
   getText: () => docs.activeTab()?.doc ?? '',
+  renderBook: () => epub.renderIfBook(),
   getMode: () => settings.mode,
   isDark,
   onRendered: () => panels.outline?.refresh?.(),
@@ -147,7 +164,8 @@ export const docs = new Documents({
   strip,
   status,
   settings: getSettings,
-  newState: (text) => createEditorState(text, editorOptions()),
+  newState: (text, tab) => createEditorState(text, editorOptions(!!tab?.epub)),
+  onActivate: (tab) => epub.onTabActivated(tab),
   rehighlight: rehighlightEditor,
   renderPreviewNow,
   markTreeActive: (path) => panels.tree?.setActive?.(path),
@@ -378,6 +396,7 @@ export async function startUp() {
     body: document.body,
     onEnd: () => modes.remeasure(),
   }).attach();
+  wireEpub(epub, actions);
   installKeymap(window, actions, isMac);
   panels.palette = installPalette({ actions, panels, layout, applyTheme, flashStatus, isMac });
   installPaletteTestHooks(window.__test, panels.palette);
@@ -419,4 +438,5 @@ const editTools = installEditTools({
 installEditToolTestHooks(window.__test, { view, ...editTools });
 unsaved = installUnsavedWork({ docs, view, bridge, panels, flash: flashStatus, test: window.__test });
 installClipboardTestHooks(window.__test, panels.clipboard);
+installEpubTestHooks(window.__test, epub);
 startUp();

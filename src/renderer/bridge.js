@@ -32,6 +32,8 @@ async function windowCall(label, run) {
 
 // Decodes standard base64 into bytes, one byte per decoded character.
 export function base64ToBytes(b64) {
+  // The built-in decoder, where the web view has it, is many times faster for a large book.
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(b64);
   const bin = atob(b64);
   const bytes = new Uint8Array(bin.length);
   for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);

@@ -14,8 +14,9 @@ export function successorIndex(remaining, index) {
 
 export class Documents {
   // deps: view, bridge, strip (TabStrip), status (StatusBar), settings() -> record,
-  // newState(text) -> EditorState, and hooks: rehighlight(), renderPreviewNow(),
-  // markTreeActive(path), flash(msg), confirmClose(msg) -> bool|Promise, alert(msg).
+  // newState(text, tab) -> EditorState, and hooks: rehighlight(), renderPreviewNow(),
+  // markTreeActive(path), flash(msg), confirmClose(msg) -> bool|Promise, alert(msg),
+  // onActivate(tab) (optional: book tabs switch the view mode before their render).
   constructor(deps) {
     this.d = deps;
     this.tabs = [];
@@ -44,11 +45,13 @@ export class Documents {
     for (const fn of this.tabWatchers) fn();
   }
 
-  newTab(text = '', name = UNTITLED, path = null, dirty = false) {
+  // `extra` sets more fields before the first activation (a book tab's `epub` and `epubIndex`).
+  newTab(text = '', name = UNTITLED, path = null, dirty = false, extra = null) {
     const tab = { id: this.nextId++, path, name, doc: text, dirty, scroll: 0, epub: null, epubIndex: 0, scrollSnapshot: null };
     // The text the file held when this page last read or wrote it (null when unknown), so that a
     // change on disk can be told from the program's own writes.
     tab.disk = path && !dirty ? text : null;
+    if (extra) Object.assign(tab, extra);
     this.tabs.push(tab);
     this.activateTab(tab.id);
     return tab;
@@ -66,7 +69,7 @@ export class Documents {
     this.activeId = id;
     const tab = this.activeTab();
     if (!tab) return;
-    view.setState(this.d.newState(tab.doc));
+    view.setState(this.d.newState(tab.doc, tab));
     this.d.rehighlight();
     requestAnimationFrame(() => {
       // The tab may have been left again before the frame came.
@@ -75,6 +78,7 @@ export class Documents {
       else view.scrollDOM.scrollTop = tab.scroll;
     });
     this.renderTabs();
+    this.d.onActivate?.(tab);
     this.d.renderPreviewNow();
     this.d.status.updateStats(tab);
     this.d.status.updateCursorPos(view.state);
@@ -212,7 +216,7 @@ export class Documents {
   // Text of the first edit into the active tab: marks it dirty and re-renders the strip once.
   noteEdit(text) {
     const tab = this.activeTab();
-    if (!tab) return;
+    if (!tab || tab.epub) return; // a book is never edited
     tab.doc = text;
     if (!tab.dirty) {
       tab.dirty = true;

@@ -54,10 +54,18 @@ export function lineNumbersExt(on) {
   return on ? [lineNumbers(), highlightActiveLineGutter()] : [];
 }
 
+// A read-only document (a book tab) takes no change at all, typed or dispatched.
+export const readOnlyExtension = [
+  EditorState.readOnly.of(true),
+  EditorView.editable.of(false),
+  EditorState.changeFilter.of(() => false),
+];
+
 // The extension list in its fixed order. `options` gives the current line-number setting, the
-// dark flag of the appearance and the update listener.
-export function baseExtensions({ lineNumbers: showNumbers, dark, onUpdate }) {
+// dark flag of the appearance, the update listener and whether the document is read-only.
+export function baseExtensions({ lineNumbers: showNumbers, dark, onUpdate, readOnly = false }) {
   return [
+    readOnly ? readOnlyExtension : [],
     lineNumCompartment.of(lineNumbersExt(showNumbers)),
     highlightActiveLine(),
     history(),

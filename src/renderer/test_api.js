@@ -28,7 +28,7 @@ export function installTestApi(target, deps) {
   const setDoc = (text) => {
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: String(text) } });
     const tab = docs.activeTab();
-    if (tab) {
+    if (tab && !tab.epub) {
       tab.doc = view.state.doc.toString();
       if (!tab.dirty) {
         tab.dirty = true;

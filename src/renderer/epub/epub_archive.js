@@ -1,0 +1,209 @@
+// An opened EPUB archive: entries looked up by path (as written, then percent-decoded), read as
+// text or as a data address, with every inflated entry capped in size and all of them together
+// capped, and the data addresses of resources kept so that turning pages does not inflate the
+// same images and style sheets again.
+import JSZip from 'jszip';
+import { candidatePaths, dataUri, mediaTypeOf } from './epub_paths.js';
+
+export const TOO_LARGE = 'EPUB 文件过大或已损坏';
+
+export const DEFAULT_LIMITS = {
+  // No single entry of a real book comes close; a zip bomb does at once.
+  entryBytes: 64 * 1024 * 1024,
+  // All distinct entries inflated over the life of one open book, together.
+  totalBytes: 1024 * 1024 * 1024,
+  // Data addresses kept for reuse, in characters.
+  cacheChars: 96 * 1024 * 1024,
+  entries: 20000,
+};
+
+export class EpubArchiveError extends Error {}
+
+export class EpubArchive {
+  // Opens the archive from bytes. Fails with the archive library's own message for a file that is
+  // not a zip archive, and with TOO_LARGE for one whose entries add up beyond the caps.
+  static async open(bytes, limits = {}) {
+    const zip = await JSZip.loadAsync(bytes);
+    const archive = new EpubArchive(zip, { ...DEFAULT_LIMITS, ...limits });
+    if (Object.keys(zip.files).length > archive.limits.entries) throw new EpubArchiveError(TOO_LARGE);
+    return archive;
+  }
+
+  constructor(zip, limits = DEFAULT_LIMITS) {
+    this.zip = zip;
+    this.limits = limits;
+    this.inflated = 0;
+    this.counted = new Set();
+    // path -> data address, oldest first (Map keeps insertion order).
+    this.uris = new Map();
+    this.uriChars = 0;
+    this.texts = new Map();
+  }
+
+  // The entry's real path for an archive path, or null. Directories are not entries.
+  entryPath(path) {
+    const file = this.zip.files[path];
+    return file && !file.dir ? path : null;
+  }
+
+  // The first existing entry among the reference's candidate paths, resolved against `dir`.
+  find(dir, ref) {
+    for (const path of candidatePaths(dir, ref)) {
+      if (this.entryPath(path)) return path;
+    }
+    return null;
+  }
+
+  has(path) {
+    return this.entryPath(path) !== null;
+  }
+
+  // The entry's bytes, inflated chunk by chunk so that an entry growing past the cap stops at
+  // once instead of filling the memory.
+  async bytes(path) {
+    const file = this.zip.files[path];
+    if (!file || file.dir) throw new EpubArchiveError(`找不到文件：${path}`);
+    const { entryBytes, totalBytes } = this.limits;
+    // An entry read before is already in the total.
+    const base = this.counted.has(path) ? 0 : this.inflated;
+    const declared = file._data?.uncompressedSize;
+    if (declared > entryBytes || base + (declared || 0) > totalBytes) throw new EpubArchiveError(TOO_LARGE);
+    const cap = Math.min(entryBytes, totalBytes - base);
+    const bytes = (await directBytes(file, cap)) ?? (await streamedBytes(file, cap));
+    if (!this.counted.has(path)) {
+      this.counted.add(path);
+      this.inflated += bytes.length;
+    }
+    return bytes;
+  }
+
+  // The entry as UTF-8 text (a byte-order mark dropped). The last few texts are kept: the
+  // chapter being read is often asked for again (theme change, return from another tab).
+  async text(path) {
+    const kept = this.texts.get(path);
+    if (kept !== undefined) return kept;
+    const text = new TextDecoder('utf-8').decode(await this.bytes(path));
+    this.texts.set(path, text);
+    if (this.texts.size > 8) this.texts.delete(this.texts.keys().next().value);
+    return text;
+  }
+
+  // The entry as a data address with its media type; kept for later chapters up to the cache
+  // budget, the least recently used dropped first.
+  async dataUri(path) {
+    const kept = this.uris.get(path);
+    if (kept !== undefined) {
+      this.uris.delete(path);
+      this.uris.set(path, kept);
+      return kept;
+    }
+    const uri = dataUri(path, bytesToBase64(await this.bytes(path)));
+    this.remember(path, uri);
+    return uri;
+  }
+
+  remember(path, uri) {
+    if (uri.length > this.limits.cacheChars) return;
+    this.uris.set(path, uri);
+    this.uriChars += uri.length;
+    while (this.uriChars > this.limits.cacheChars) {
+      const [oldest, value] = this.uris.entries().next().value;
+      this.uris.delete(oldest);
+      this.uriChars -= value.length;
+    }
+  }
+
+  mediaType(path) {
+    return mediaTypeOf(path);
+  }
+}
+
+const STORED = '\x00\x00';
+const DEFLATED = '\x08\x00';
+
+function concat(chunks, size) {
+  if (chunks.length === 1) return chunks[0];
+  const all = new Uint8Array(size);
+  let at = 0;
+  for (const c of chunks) {
+    all.set(c, at);
+    at += c.length;
+  }
+  return all;
+}
+
+// The entry's bytes straight from its compressed data: stored entries as they are, deflated
+// ones through the platform's own inflater, in a few large steps. JSZip's streams move 16 KB
+// per task, and each task waits its turn behind painting. Answers null when the entry is not
+// held in a form this reads (then the archive library's stream does the work).
+async function directBytes(file, cap) {
+  const data = file._data;
+  const content = data?.compressedContent;
+  const magic = data?.compression?.magic;
+  if (!(content instanceof Uint8Array)) return null;
+  if (magic === STORED) {
+    if (content.length > cap) throw new EpubArchiveError(TOO_LARGE);
+    return content;
+  }
+  if (magic !== DEFLATED || typeof DecompressionStream !== 'function') return null;
+  const reader = new Blob([content]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const chunks = [];
+  let size = 0;
+  for (;;) {
+    let step;
+    try {
+      step = await reader.read();
+    } catch {
+      // Damaged data: this entry fails, the rest of the book may still read.
+      throw new Error(TOO_LARGE);
+    }
+    if (step.done) break;
+    size += step.value.length;
+    if (size > cap) {
+      reader.cancel().catch(() => {});
+      throw new EpubArchiveError(TOO_LARGE);
+    }
+    chunks.push(step.value);
+  }
+  return concat(chunks, size);
+}
+
+// The entry through the archive library's stream, stopped as soon as it grows past `cap`.
+function streamedBytes(file, cap) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    let done = false;
+    const stream = file.internalStream('uint8array');
+    const fail = (err) => {
+      if (done) return;
+      done = true;
+      stream.pause();
+      reject(err);
+    };
+    stream
+      .on('data', (chunk) => {
+        if (done) return;
+        size += chunk.length;
+        if (size > cap) fail(new EpubArchiveError(TOO_LARGE));
+        else chunks.push(chunk);
+      })
+      .on('error', (err) => fail(err instanceof Error ? err : new Error(String(err))))
+      .on('end', () => {
+        if (done) return;
+        done = true;
+        resolve(concat(chunks, size));
+      })
+      .resume();
+  });
+}
+
+// Base64 of bytes, in slices small enough for String.fromCharCode's argument list.
+export function bytesToBase64(bytes) {
+  let bin = '';
+  const step = 0x8000;
+  for (let i = 0; i < bytes.length; i += step) {
+    bin += String.fromCharCode.apply(null, bytes.subarray(i, i + step));
+  }
+  return btoa(bin);
+}
