@@ -161,6 +161,21 @@ class ClipFetcher : public ::testing::Test {
           "window.__STATE__={\"user\":null,\"next\":\"/login?from=article\",\"pad\":\"" +
           std::string(100, '-') + "\"}</script></body></html>");
     }
+    if (path.starts_with("/slow-redirect/")) {
+      // Each hop takes a while; together they take longer than one hop's share of a limit.
+      int left = std::stoi(path.substr(15));
+      ServerResponse r = left == 0 ? html(article_page("After slow redirects"))
+                                   : redirect("/slow-redirect/" + std::to_string(left - 1));
+      r.head_delay = 250ms;
+      return r;
+    }
+    if (path == "/interim") {
+      ServerResponse r = html(article_page("After interim heads"));
+      r.interim =
+          "HTTP/1.1 100 Continue\r\n\r\n"
+          "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+      return r;
+    }
     if (path == "/to-ftp") return redirect("ftp://127.0.0.1/pub/file.html");
     if (path == "/to-file") return redirect("file:///etc/hostname");
     ServerResponse missing;
@@ -213,9 +228,14 @@ TEST_F(ClipFetcher, RefusesRedirectsToOtherSchemes) {
   for (const char* path : {"/to-ftp", "/to-file"}) {
     auto record = fetch(server_.url(path));
     ASSERT_FALSE(record) << path;
-    EXPECT_TRUE(record.error().starts_with("请求失败: ")) << record.error();
+    EXPECT_TRUE(record.error().starts_with("请求失败: redirect to ")) << record.error();
   }
-  EXPECT_EQ(server_.requests().size(), 2u);  // nothing followed the redirects
+}
+
+TEST_F(ClipFetcher, InterimResponsesAreNotFinal) {
+  auto record = fetch(server_.url("/interim"));
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ(record->title, "After interim heads");
 }
 
 TEST_F(ClipFetcher, DecodesContentCodingsAndCharsets) {
@@ -281,6 +301,19 @@ TEST_F(ClipFetcher, AddressWithSurroundingSpaceIsFetchedAndKeptAsSent) {
   EXPECT_EQ(record->source, sent);
 }
 
+TEST_F(ClipFetcher, TimeLimitCoversAllRedirectHopsTogether) {
+  // Four hops of 250 ms: each fits in the limit, all of them together do not.
+  auto cut = fetch(server_.url("/slow-redirect/3"), 700ms);
+  ASSERT_FALSE(cut);
+  EXPECT_TRUE(cut.error().starts_with("请求失败: ")) << cut.error();
+  EXPECT_NE(cut.error().find("timed out"), std::string::npos) << cut.error();
+  EXPECT_LT(server_.requests().size(), 4u) << "the last hop is never asked for";
+
+  auto whole = fetch(server_.url("/slow-redirect/3"), 20000ms);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(whole->title, "After slow redirects");
+}
+
 TEST_F(ClipFetcher, TimeLimitCoversHeadAndBody) {
   auto head = fetch(server_.url("/slow-head"), 300ms);
   ASSERT_FALSE(head);
@@ -305,6 +338,47 @@ TEST_F(ClipFetcher, UsesProxyFromEnvironment) {
   auto bypassed = fetch("http://clip-proxy.invalid/page");
   ASSERT_FALSE(bypassed);
   EXPECT_TRUE(bypassed.error().starts_with("请求失败: ")) << bypassed.error();
+}
+
+TEST_F(ClipFetcher, ChoosesTheProxyVariableForTheScheme) {
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(server_.port());
+  struct Case {
+    const char* variable;
+    const char* url;
+    const char* proxied_as;  // the request line's target at the proxy; "" for none
+  } cases[] = {
+      {"all_proxy", "http://clip-proxy.invalid/page", "http://clip-proxy.invalid/page"},
+      {"ALL_PROXY", "http://clip-proxy.invalid/page", "http://clip-proxy.invalid/page"},
+      {"https_proxy", "https://clip-proxy.invalid/page", "clip-proxy.invalid:443"},
+      {"HTTPS_PROXY", "https://clip-proxy.invalid/page", "clip-proxy.invalid:443"},
+      {"all_proxy", "https://clip-proxy.invalid/page", "clip-proxy.invalid:443"},
+      {"https_proxy", "http://clip-proxy.invalid/page", ""},  // not for plain http
+      {"http_proxy", "https://clip-proxy.invalid/page", ""},  // not for https
+  };
+  for (const auto& c : cases) {
+    for (const char* name : kProxyVariables) unsetenv(name);
+    setenv(c.variable, proxy.c_str(), 1);
+    const size_t before = server_.requests().size();
+    auto record = fetch(c.url);
+    const auto requests = server_.requests();
+    const std::string what = std::string(c.variable) + " " + c.url;
+    if (std::string_view(c.proxied_as).empty()) {
+      EXPECT_EQ(requests.size(), before) << what << ": no proxy asked";
+      ASSERT_FALSE(record) << what;
+      continue;
+    }
+    ASSERT_EQ(requests.size(), before + 1) << what;
+    EXPECT_EQ(requests.back().target, c.proxied_as) << what;
+    if (std::string_view(c.url).starts_with("https:")) {
+      // The test server is no tunnel: the CONNECT is refused, which is enough to see the choice.
+      EXPECT_EQ(requests.back().method, "CONNECT") << what;
+      ASSERT_FALSE(record) << what;
+      EXPECT_TRUE(record.error().starts_with("请求失败: ")) << record.error();
+    } else {
+      ASSERT_TRUE(record) << what << ": " << record.error();
+      EXPECT_EQ(record->title, "Proxied");
+    }
+  }
 }
 
 // Several fetch_article commands in flight at once each answer exactly once, and the patterns
