@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -225,10 +226,17 @@ TEST_F(ClipFetcher, RedirectLimitIsTen) {
 }
 
 TEST_F(ClipFetcher, RefusesRedirectsToOtherSchemes) {
-  for (const char* path : {"/to-ftp", "/to-file"}) {
-    auto record = fetch(server_.url(path));
-    ASSERT_FALSE(record) << path;
-    EXPECT_TRUE(record.error().starts_with("请求失败: redirect to ")) << record.error();
+  struct Case {
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {"/to-ftp", "请求失败: redirect to ftp://127.0.0.1/pub/file.html: URL scheme is not allowed"},
+      {"/to-file", "请求失败: redirect to file:///etc/hostname: URL scheme is not allowed"},
+  };
+  for (const auto& c : cases) {
+    auto record = fetch(server_.url(c.path));
+    ASSERT_FALSE(record) << c.path;
+    EXPECT_EQ(record.error(), c.text);
   }
 }
 
@@ -263,34 +271,34 @@ TEST_F(ClipFetcher, DecodesContentCodingsAndCharsets) {
 }
 
 TEST_F(ClipFetcher, FailureTexts) {
+  // Whole texts, so that one failure cannot pass for another (a refused scheme for a refused
+  // connection, say). Only the connection time varies.
   struct Case {
     std::string url;
-    std::string error_start;
-    bool exact;
+    std::string text;  // a regular expression for the whole text
   } cases[] = {
-      {server_.url("/status/403"), "HTTP 403 Forbidden", true},
-      {server_.url("/status/599"), "HTTP 599 <unknown status code>", true},
-      {server_.url("/status/304"), "HTTP 304 Not Modified", true},  // no Location: final
-      {server_.url("/nowhere"), "HTTP 404 Not Found", true},
-      {server_.url("/login"), "未提取到正文（页面可能需要登录或被反爬限制）", true},
-      {server_.url("/broken-gzip"), "读取响应失败: ", false},
-      {"127.0.0.1:" + std::to_string(server_.port()) + "/article", "请求失败: ", false},
-      {"localhost:" + std::to_string(server_.port()) + "/article", "请求失败: ", false},
-      {"ftp://127.0.0.1/article", "请求失败: ", false},
-      {"http:///article", "请求失败: ", false},
-      {"", "请求失败: ", false},
-      {"http://127.0.0.1:1/article", "请求失败: ", false},  // connection refused
+      {server_.url("/status/403"), "HTTP 403 Forbidden"},
+      {server_.url("/status/599"), "HTTP 599 <unknown status code>"},
+      {server_.url("/status/304"), "HTTP 304 Not Modified"},  // no Location: final
+      {server_.url("/nowhere"), "HTTP 404 Not Found"},
+      {server_.url("/login"), "未提取到正文（页面可能需要登录或被反爬限制）"},
+      {server_.url("/broken-gzip"), "读取响应失败: Error while processing content unencoding: .+"},
+      {"127.0.0.1:" + std::to_string(server_.port()) + "/article",
+       "请求失败: relative URL without a base"},
+      {"localhost:" + std::to_string(server_.port()) + "/article",
+       "请求失败: URL scheme is not allowed"},
+      {"ftp://127.0.0.1/article", "请求失败: URL scheme is not allowed"},
+      {"http:///article", "请求失败: Could not resolve host: article"},
+      {"", "请求失败: relative URL without a base"},
+      {"http://127.0.0.1:1/article",
+       "请求失败: Failed to connect to 127\\.0\\.0\\.1 port 1 after [0-9]+ ms: "
+       "(Couldn't connect to server|Connection refused)"},
   };
   for (const auto& c : cases) {
     auto record = fetch(c.url);
     ASSERT_FALSE(record) << c.url;
-    if (c.exact) {
-      EXPECT_EQ(record.error(), c.error_start) << c.url;
-    } else {
-      EXPECT_TRUE(record.error().starts_with(c.error_start)) << c.url << ": " << record.error();
-      EXPECT_GT(record.error().size(), c.error_start.size())
-          << c.url << ": the client's description";
-    }
+    EXPECT_TRUE(std::regex_match(record.error(), std::regex(c.text)))
+        << c.url << ": " << record.error();
   }
 }
 

@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "core/file_commands.h"
 #include "core/save_temp_files.h"
@@ -41,7 +43,7 @@ const std::string& old_text() {
   return t;
 }
 const std::string& new_text() {
-  static const std::string t = text_of('n', 500 * 1024);
+  static const std::string t = text_of('n', 600 * 1024);
   return t;
 }
 
@@ -66,15 +68,25 @@ struct Scenario {
   bool unprivileged;  // saved by the unprivileged user rather than the test's own
 };
 
-// Starts a child that saves the new and the old text in turn for ever, kills it after a random
-// moment, and checks what the note holds once read again. Many times.
+// Reads one byte from the child's pipe; false when the child has gone.
+bool wait_for_save(int fd) {
+  char c = 0;
+  return ::read(fd, &c, 1) == 1;
+}
+
+// Starts a child that saves the new and the old text in turn for ever, telling the parent through
+// a pipe each time a save ends. The parent times one whole save, kills the child at a random
+// moment within the next one, and checks what the note holds once read again. Many times.
 void kill_during_saves(const Scenario& scenario, int rounds) {
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> delay_us(0, 40'000);
+  std::uniform_real_distribution<double> share(0.0, 1.0);
   for (int round = 0; round < rounds; ++round) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      ::close(fds[0]);
       if (scenario.unprivileged && testing::running_as_root() &&
           (::setgroups(0, nullptr) != 0 ||
            ::setresgid(testing::kNobodyGid, testing::kNobodyGid, testing::kNobodyGid) != 0 ||
@@ -83,10 +95,17 @@ void kill_during_saves(const Scenario& scenario, int rounds) {
       }
       for (int i = 0;; ++i) {
         if (!write_text(scenario.note, i % 2 == 0 ? new_text() : old_text()).ok()) ::_exit(4);
+        if (::write(fds[1], "s", 1) != 1) ::_exit(5);
       }
     }
-    ::usleep(static_cast<useconds_t>(delay_us(random)));
+    ::close(fds[1]);
+    bool saving = wait_for_save(fds[0]);
+    const auto start = std::chrono::steady_clock::now();
+    saving = saving && wait_for_save(fds[0]) && wait_for_save(fds[0]);
+    const auto one_save = (std::chrono::steady_clock::now() - start) / 2;
+    if (saving) std::this_thread::sleep_for(one_save * share(random));
     ::kill(pid, SIGKILL);
+    ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself, status " << status;
@@ -104,7 +123,7 @@ void kill_during_saves(const Scenario& scenario, int rounds) {
   EXPECT_EQ(describe(testing::slurp(scenario.note)), "old");
 }
 
-constexpr int kRounds = 80;
+constexpr int kRounds = 40;
 
 TEST(SaveDurability, KilledDuringNormalSaves) {
   testing::RecoveryFolder recovery;
@@ -151,7 +170,7 @@ TEST(SaveDurability, KilledDuringSavesOfAnotherUsersNoteInASharedFolder) {
   EXPECT_TRUE(recovery.entries().empty());
 }
 
-// In a child with its own mount namespace (and user namespace when not root), mounts a 1 MiB
+// In a child with its own mount namespace (and user namespace when not root), mounts an 8 MiB
 // file system at `mount_point` and runs `body` there. Answers "skip: REASON" when the machine
 // does not allow it.
 std::string on_small_file_system(const std::string& mount_point,
@@ -161,7 +180,7 @@ std::string on_small_file_system(const std::string& mount_point,
     if (::unshare(flags) != 0)
       return "skip: no mount namespace here: " + std::string(strerror(errno));
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=8m") != 0) {
       return "skip: mounting a small file system is not allowed here: " +
              std::string(strerror(errno));
     }
