@@ -13,7 +13,9 @@
 #include "core/page_protocol.h"
 #include "shell/automation.h"
 #include "shell/command_channel.h"
+#include "shell/context_menu.h"
 #include "shell/gobject_ptr.h"
+#include "shell/interface_language.h"
 #include "shell/main_window.h"
 #include "shell/navigation_policy.h"
 #include "shell/page_scheme.h"
@@ -40,6 +42,7 @@ GObjectPtr<WebKitWebsiteDataManager> make_data_manager() {
 }  // namespace
 
 int run_application(const StartupOptions& options) {
+  use_interface_language();
   if (!gtk_init_check(nullptr, nullptr)) return fatal("cannot open a display for the window");
 
   auto data_manager = make_data_manager();
@@ -63,6 +66,7 @@ int run_application(const StartupOptions& options) {
   auto* view = WEBKIT_WEB_VIEW(view_widget);
   if (options.automation) enable_automation(context.get(), view);
   keep_on_page_protocol(view);
+  keep_editing_context_menu(view);
 
   auto window = std::make_unique<MainWindow>(std::string(app_config::kMainWindowLabel), view);
   window->set_destroyed_handler([] { gtk_main_quit(); });

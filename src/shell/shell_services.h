@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 #include "shell/services/close_request.h"
 #include "shell/services/file_drops.h"
+#include "shell/services/file_watch.h"
 #include "shell/services/pointer_press.h"
 #include "shell/shell_operations.h"
 
@@ -27,6 +28,7 @@ class ShellServices {
  private:
   CloseRequest close_request_;
   FileDrops file_drops_;
+  FileWatch file_watch_;
   PointerPress pointer_press_;
 };
 

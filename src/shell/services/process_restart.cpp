@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/gobject_ptr.h"
+#include "shell/interface_language.h"
 #include "shell/main_loop.h"
 #include "shell/services/registrations.h"
 
@@ -37,8 +38,9 @@ void restart(const Restart& how, MainWindow& window, const ShellReply& reply) {
   argv.push_back(nullptr);
   GError* raw = nullptr;
   // Without DO_NOT_REAP_CHILD the new process is not this one's child: it outlives it.
-  const gboolean started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_FILE_AND_ARGV_ZERO,
-                                         nullptr, nullptr, nullptr, &raw);
+  const GStrvPtr env = user_environment();
+  const gboolean started = g_spawn_async(
+      nullptr, argv.data(), env.get(), G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr, &raw);
   GErrorPtr error(raw);
   if (!started) {
     return reply({false, Json("process.restart failed: " +

@@ -11,12 +11,14 @@
 namespace scrivlet::shell {
 
 class CloseRequest;
+class FileWatch;
 class PointerPress;
 
 void register_app_info(ShellOperations& operations);
 void register_opener(ShellOperations& operations);
 void register_file_dialogs(ShellOperations& operations, MainWindow& window);
 void register_message_dialog(ShellOperations& operations, MainWindow& window);
+void register_prompt_dialog(ShellOperations& operations, MainWindow& window);
 void register_clipboard(ShellOperations& operations);
 // `arguments`: the command line the program was started with, program name first.
 void register_process(ShellOperations& operations, MainWindow& window,
@@ -26,5 +28,7 @@ void register_window_control(ShellOperations& operations, MainWindow& window,
                              CloseRequest& close_request, const PointerPress& press);
 // "event.listen", "event.unlisten" and the page's answer to a close request.
 void register_close_request(ShellOperations& operations, CloseRequest& close_request);
+// "watch.set": the files and folders whose changes on disk the page hears of.
+void register_file_watch(ShellOperations& operations, FileWatch& watch);
 
 }  // namespace scrivlet::shell
