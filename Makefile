@@ -1,9 +1,12 @@
 # Front door. `make run` installs what is missing, builds and starts the editor; `make test`
-# installs, builds and runs every test; `make bench` prints the benchmark figures.
+# installs, builds and runs every test; `make bench` prints the benchmark figures; `make fuzz`
+# runs each fuzz harness for FUZZ_SECONDS seconds (default 300).
 BUILD ?= build
 CMAKE_FLAGS ?= -G Ninja -DSCRIVLET_WERROR=ON
 
-.PHONY: deps build run test bench clean
+FUZZ_SECONDS ?= 300
+
+.PHONY: deps build run test bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -21,5 +24,8 @@ test: deps build
 bench: deps build
 	bash scripts/run-benchmarks.sh $(BUILD)
 
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzz.sh
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-fuzz build-fuzz.configure.log

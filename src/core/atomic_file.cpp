@@ -7,37 +7,13 @@
 #include <cerrno>
 #include <climits>
 
+#include "core/file_io.h"
+#include "core/save_recovery.h"
+#include "core/save_temp_files.h"
 #include "core/system_error.h"
 
 namespace scrivlet {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now so that a failing close (delayed write errors) can be reported.
-  int close() {
-    int r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
-
-std::string directory_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // Follows a chain of symbolic links to the file they finally name (which may not exist yet).
 Result<std::string> follow_links(std::string path) {
@@ -53,31 +29,29 @@ Result<std::string> follow_links(std::string path) {
   return fail(system_message(ELOOP));
 }
 
-Status write_all(int fd, std::string_view content) {
-  const char* p = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(system_message(errno));
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return ok_status();
+mode_t mode_for_new_file() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
-// Plain truncate-and-write, for a writable file in a folder where no temporary file can be made.
-Status write_in_place(const std::string& path, std::string_view content) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-  if (fd.get() < 0) return fail(system_message(errno));
-  Status w = write_all(fd.get(), content);
-  if (!w) return w;
-  if (::fsync(fd.get()) != 0 && errno != EINVAL) return fail(system_message(errno));
-  if (fd.close() != 0) return fail(system_message(errno));
-  return ok_status();
-}
+bool is_permission_error(int err) { return err == EACCES || err == EPERM; }
+
+// Removes the temporary file unless it was renamed into place.
+class TempCleanup {
+ public:
+  explicit TempCleanup(const std::string& path) : path_(path) {}
+  TempCleanup(const TempCleanup&) = delete;
+  TempCleanup& operator=(const TempCleanup&) = delete;
+  ~TempCleanup() {
+    if (!renamed_) ::unlink(path_.c_str());
+  }
+  void renamed() { renamed_ = true; }
+
+ private:
+  const std::string& path_;
+  bool renamed_ = false;
+};
 
 }  // namespace
 
@@ -89,50 +63,47 @@ Status replace_file_contents(const std::string& requested, std::string_view cont
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) return fail(system_message(EISDIR));
+  // The note itself must be writable by us, whatever the folder allows.
+  if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return fail(system_message(errno));
+  }
+  // An earlier in-place save of this note that was cut short is settled first.
+  if (exists) (void)recover_interrupted_save(path);
 
   const std::string dir = directory_of(path);
-  std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-  std::string temp = dir + "/." + base + ".XXXXXX";
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) {
-    int err = errno;
-    // A read-only folder holding a writable note: saving in place beats refusing to save.
-    if (exists && (err == EACCES || err == EPERM) && ::access(path.c_str(), W_OK) == 0) {
-      return write_in_place(path, content);
-    }
+  remove_stale_save_temps(dir);
+  SaveTemp temp;
+  if (int err = create_save_temp(dir, temp); err != 0) {
+    if (exists && is_permission_error(err)) return write_in_place_recoverably(path, content);
     return fail(system_message(err));
   }
+  TempCleanup cleanup(temp.path);
 
-  auto abandon = [&](int err) {
-    ::unlink(temp.c_str());
-    return fail(system_message(err));
-  };
-
-  mode_t mode = 0;
+  mode_t mode = mode_for_new_file();
   if (exists) {
     mode = old.st_mode & 07777;
-    // Best effort: keep the owner when we may (running as another user we cannot).
-    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) { /* keep ours */
+    // The new file must become what the old one was: the same owner and group, and the only
+    // name of its data. Otherwise the note is written in place.
+    if (old.st_nlink > 1 || ::fchown(temp.fd.get(), old.st_uid, old.st_gid) != 0) {
+      return write_in_place_recoverably(path, content);
     }
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
   }
-  if (::fchmod(fd.get(), mode) != 0) return abandon(errno);
-
-  Status w = write_all(fd.get(), content);
-  if (!w) {
-    ::unlink(temp.c_str());
-    return w;
+  if (::fchmod(temp.fd.get(), mode) != 0) return fail(system_message(errno));
+  if (int err = write_all_at(temp.fd.get(), content, 0); err != 0) {
+    return fail(system_message(err));
   }
-  if (::fsync(fd.get()) != 0) return abandon(errno);
-  if (fd.close() != 0) return abandon(errno);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return abandon(errno);
-
-  // Make the rename itself durable.
-  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
+  if (::fsync(temp.fd.get()) != 0) return fail(system_message(errno));
+  if (::rename(temp.path.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    // A sticky folder lets us write another user's note but not replace it.
+    if (exists && is_permission_error(err)) return write_in_place_recoverably(path, content);
+    return fail(system_message(err));
+  }
+  cleanup.renamed();
+  // The lock on the temporary file is held until it has its final name; the data is already
+  // flushed, so closing has nothing left to report.
+  temp.fd.reset();
+  sync_folder(dir);  // makes the rename itself durable
   return ok_status();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/clip/fetch_article_command.h"
 #include "core/command_args.h"
+#include "core/command_guard.h"
 #include "core/file_commands.h"
 #include "core/recovery_journal.h"
 #include "core/result.h"
@@ -116,20 +117,9 @@ constexpr std::array<HostCommand, 10> kHostCommands{{
     {"recovery_remove", false, &run_recovery_remove},
 }};
 
-CommandAnswer to_answer(Result<Json> result) {
-  if (result) return {true, std::move(result).value()};
-  return {false, Json(result.error())};
-}
-
 // Nothing thrown inside a command may escape: it becomes that request's failure.
 CommandAnswer run_guarded(Runner run, const CommandArgs& args) {
-  try {
-    return to_answer(run(args));
-  } catch (const std::exception& e) {
-    return {false, Json(std::string("internal error: ") + e.what())};
-  } catch (...) {
-    return {false, Json("internal error")};
-  }
+  return answer_guarded([&] { return run(args); });
 }
 
 }  // namespace

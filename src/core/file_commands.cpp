@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/atomic_file.h"
+#include "core/save_recovery.h"
 #include "core/system_error.h"
 #include "core/text_encoding.h"
 
@@ -70,6 +71,11 @@ Result<std::string> read_all_bytes(const std::string& path) {
   return bytes;
 }
 
+// A path the system would cut short at its first NUL byte, naming some other file.
+bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+constexpr std::string_view kNulInPath = "path contains a NUL byte";
+
 }  // namespace
 
 Json to_json(const DirEntry& entry) {
@@ -103,6 +109,7 @@ std::string join_path(std::string_view folder, std::string_view name) {
 }
 
 Result<std::vector<DirEntry>> list_dir(const std::string& path) {
+  if (has_nul(path)) return fail("不是有效目录: " + std::string(kNulInPath));
   if (!is_existing_folder(path)) return fail("不是有效目录: " + path);
   DirHandle dir(opendir(path.c_str()));
   if (!dir) return fail(system_message(errno));
@@ -126,6 +133,10 @@ Result<std::vector<DirEntry>> list_dir(const std::string& path) {
 }
 
 Result<std::string> read_text(const std::string& path) {
+  if (has_nul(path)) return fail("读取失败: " + std::string(kNulInPath));
+  // A save of this note cut short in place is finished first, so that what is read is a
+  // whole text: the new one if it was written completely, the old one otherwise.
+  (void)recover_interrupted_save(path);
   auto bytes = read_all_bytes(path);
   if (!bytes) return fail("读取失败: " + bytes.error());
   if (!is_valid_utf8(*bytes)) return fail("读取失败: stream did not contain valid UTF-8");
@@ -133,6 +144,7 @@ Result<std::string> read_text(const std::string& path) {
 }
 
 Status write_text(const std::string& path, std::string_view content) {
+  if (has_nul(path)) return fail("写入失败: " + std::string(kNulInPath));
   std::string parent;
   if (size_t slash = path.rfind('/'); slash != std::string::npos) parent = path.substr(0, slash);
   if (!parent.empty()) {
@@ -147,6 +159,7 @@ Status write_text(const std::string& path, std::string_view content) {
 }
 
 Result<std::string> read_file_base64(const std::string& path) {
+  if (has_nul(path)) return fail("读取失败: " + std::string(kNulInPath));
   auto bytes = read_all_bytes(path);
   if (!bytes) return fail("读取失败: " + bytes.error());
   if (bytes->empty()) return std::string();
@@ -159,7 +172,8 @@ std::vector<DirEntry> search_files(const std::string& root, std::string_view que
                                    std::uint64_t limit) {
   std::vector<DirEntry> results;
   const std::string needle = unicode_lower(query);
-  if (needle.empty()) return results;
+  // A root with a NUL names no folder: like a missing root, it has no results.
+  if (needle.empty() || has_nul(root)) return results;
 
   // Folders already searched, by device and inode, so that folder links cannot loop the walk.
   std::set<std::pair<dev_t, ino_t>> seen;

@@ -19,6 +19,42 @@ int hex_value(char c) {
   return -1;
 }
 
+size_t utf8_sequence_length(char lead_char) {
+  const auto lead = static_cast<unsigned char>(lead_char);
+  return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// The length (at least 1, or 0 when it is in fact whole) of the ill-formed sequence starting at
+// `bytes`, which does not begin with a well-formed character: a lead byte followed by the
+// continuation bytes that fit it.
+size_t maximal_invalid_subpart(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  size_t length = 0;                      // length of a whole character with this lead
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;  // a continuation byte or a byte that never starts a character
+  }
+  size_t taken = 1;
+  while (taken < length && taken < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[taken]);
+    if (b < low || b > high) break;
+    low = 0x80;
+    high = 0xBF;
+    ++taken;
+  }
+  return taken == length ? 0 : taken;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -34,23 +70,30 @@ bool is_valid_utf8(std::string_view bytes) {
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  while (!bytes.empty()) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // Copy the longest valid run in one go (GLib stops at a NUL, which is valid text).
     const gchar* end = nullptr;
-    if (g_utf8_validate_len(bytes.data(), bytes.size(), &end)) {
-      out.append(bytes);
-      break;
-    }
-    const auto valid = static_cast<size_t>(end - bytes.data());
-    out.append(bytes.substr(0, valid));
-    bytes.remove_prefix(valid);
-    // An embedded NUL is valid text (g_utf8_validate stops at it); anything else is one
-    // malformed byte, replaced by U+FFFD.
-    if (bytes.front() == '\0') {
+    g_utf8_validate_len(bytes.data() + i, bytes.size() - i, &end);
+    const auto valid = static_cast<size_t>(end - (bytes.data() + i));
+    out.append(bytes.substr(i, valid));
+    i += valid;
+    if (i == bytes.size()) break;
+    if (bytes[i] == '\0') {
       out.push_back('\0');
-    } else {
-      out.append("\xEF\xBF\xBD");
+      ++i;
+      continue;
     }
-    bytes.remove_prefix(1);
+    // One U+FFFD for the maximal subpart of an ill-formed sequence: the lead byte and the
+    // continuation bytes that could still have completed it.
+    const size_t bad = maximal_invalid_subpart(bytes.substr(i));
+    if (bad == 0) {  // a whole character GLib declined: keep it
+      out.append(bytes.substr(i, utf8_sequence_length(bytes[i])));
+      i += utf8_sequence_length(bytes[i]);
+      continue;
+    }
+    i += bad;
+    out.append("\xEF\xBF\xBD");
   }
   return out;
 }

@@ -6,7 +6,8 @@
 
 namespace scrivlet {
 
-// The bytes as UTF-8 text, with every malformed sequence replaced by U+FFFD.
+// The bytes as UTF-8 text, each maximal ill-formed subpart replaced by one U+FFFD (the usual
+// lossy conversion, so names read the same as in other programs). NUL bytes are kept.
 std::string utf8_lossy(std::string_view bytes);
 
 bool is_valid_utf8(std::string_view bytes);

@@ -7,7 +7,8 @@
 
 #include "core/asset_table.h"
 #include "core/command_handler.h"
-#include "core/page_protocol.h"
+#include "core/command_request.h"
+#include "core/page_address.h"
 
 namespace scrivlet::shell {
 namespace {
@@ -89,8 +90,7 @@ Responder make_responder(std::shared_ptr<ReplySlot> slot) {
 
 bool served_from_asset_table(WebKitWebView* view) {
   const gchar* uri = webkit_web_view_get_uri(view);
-  const std::string prefix = std::string(kPageScheme) + "://";
-  return uri != nullptr && std::string_view(uri).substr(0, prefix.size()) == prefix;
+  return uri != nullptr && is_index_document_address(uri);
 }
 
 }  // namespace
@@ -125,13 +125,13 @@ void CommandChannel::dispatch(JSCValue* value, WebKitScriptMessageReply* reply) 
     return;
   }
   std::string text = jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : "";
-  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    respond({false, Json("malformed command request")});
+  auto request = decode_command_request(text);
+  if (!request) {
+    respond({false, Json(request.error())});
     return;
   }
-  const std::string name = message["cmd"].get<std::string>();
-  const Json args = message.contains("args") ? message["args"] : Json::object();
+  const std::string& name = request->name;
+  const Json& args = request->args;
 
   if (handle_host_command(name, args, respond)) return;
   if (operations_.run(name, args, [respond](CommandAnswer a) { respond(std::move(a)); })) return;

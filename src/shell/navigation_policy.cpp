@@ -1,8 +1,6 @@
 #include "shell/navigation_policy.h"
 
-#include <string>
-
-#include "core/page_protocol.h"
+#include "core/page_address.h"
 
 namespace scrivlet::shell {
 namespace {
@@ -17,7 +15,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri != nullptr && navigation_allowed(uri)) return FALSE;  // the default: go ahead
+  if (uri != nullptr && page_navigation_allowed(uri)) return FALSE;  // the default: go ahead
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -25,12 +23,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 }  // namespace
-
-bool navigation_allowed(std::string_view uri) {
-  const std::string page_prefix = std::string(kPageScheme) + ":";
-  return uri.substr(0, page_prefix.size()) == page_prefix || uri == "about:blank" ||
-         uri == "about:srcdoc";
-}
 
 void keep_on_page_protocol(WebKitWebView* view) {
   // Both live as long as the view: they are never disconnected.

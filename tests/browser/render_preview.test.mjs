@@ -9,7 +9,6 @@ import { startRenderEnv } from './fixtures/render_harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const rich = fs.readFileSync(path.join(here, 'fixtures/render_rich.md'), 'utf8');
-const shots = path.resolve(here, '../../test-results/render-themes');
 
 let env;
 before(async () => {
@@ -221,23 +220,25 @@ test('full-screen view of framed media', async () => {
   assert.equal(await page.evaluate(() => document.querySelector('.media-fullscreen')), null);
 });
 
-test('screenshots of each theme with a rich document', async () => {
-  fs.mkdirSync(shots, { recursive: true });
+test('each theme paints the rich document in its own colours', async () => {
   const { page, errors } = await env.open();
   await page.evaluate(() => window.__render.modes.setMode('preview'));
   await show(page, rich);
+  const painted = {};
   for (const theme of ['light', 'dark', 'warm', 'green', 'custom']) {
-    await page.evaluate(async (t) => {
+    painted[theme] = await page.evaluate(async (t) => {
       if (t === 'custom') {
         window.__render.settings.customColors = { accent: '#b45309', bg: '#1c1917', panel: '#292524', text: '#f5f5f4', border: '#44403c' };
       }
       await window.__render.test.setTheme(t);
       await window.__render.preview.diagrams;
+      const pane = document.getElementById('preview-pane');
+      pane.scrollTop = 10000;
+      const style = getComputedStyle(document.body);
+      return `${style.backgroundColor} / ${getComputedStyle(pane.querySelector('p') || pane).color}`;
     }, theme);
-    await page.evaluate(() => { document.getElementById('preview-pane').scrollTop = 0; });
-    await page.screenshot({ path: path.join(shots, `${theme}.png`) });
-    await page.evaluate(() => { document.getElementById('preview-pane').scrollTop = 10000; });
-    await page.screenshot({ path: path.join(shots, `${theme}-end.png`) });
   }
+  assert.equal(new Set(Object.values(painted)).size, 5, JSON.stringify(painted));
+  assert.match(painted.custom, /^rgb\(28, 25, 23\) \/ rgb\(245, 245, 244\)$/);
   assert.deepEqual(errors, []);
 });

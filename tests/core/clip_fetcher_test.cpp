@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,21 @@ class ClipFetcher : public ::testing::Test {
           "window.__STATE__={\"user\":null,\"next\":\"/login?from=article\",\"pad\":\"" +
           std::string(100, '-') + "\"}</script></body></html>");
     }
+    if (path.starts_with("/slow-redirect/")) {
+      // Each hop takes a while; together they take longer than one hop's share of a limit.
+      int left = std::stoi(path.substr(15));
+      ServerResponse r = left == 0 ? html(article_page("After slow redirects"))
+                                   : redirect("/slow-redirect/" + std::to_string(left - 1));
+      r.head_delay = 250ms;
+      return r;
+    }
+    if (path == "/interim") {
+      ServerResponse r = html(article_page("After interim heads"));
+      r.interim =
+          "HTTP/1.1 100 Continue\r\n\r\n"
+          "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+      return r;
+    }
     if (path == "/to-ftp") return redirect("ftp://127.0.0.1/pub/file.html");
     if (path == "/to-file") return redirect("file:///etc/hostname");
     ServerResponse missing;
@@ -217,12 +233,24 @@ TEST_F(ClipFetcher, RedirectLimitIsTen) {
 }
 
 TEST_F(ClipFetcher, RefusesRedirectsToOtherSchemes) {
-  for (const char* path : {"/to-ftp", "/to-file"}) {
-    auto record = fetch(server_.url(path));
-    ASSERT_FALSE(record) << path;
-    EXPECT_TRUE(record.error().starts_with("请求失败: ")) << record.error();
+  struct Case {
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {"/to-ftp", "请求失败: redirect to ftp://127.0.0.1/pub/file.html: URL scheme is not allowed"},
+      {"/to-file", "请求失败: redirect to file:///etc/hostname: URL scheme is not allowed"},
+  };
+  for (const auto& c : cases) {
+    auto record = fetch(server_.url(c.path));
+    ASSERT_FALSE(record) << c.path;
+    EXPECT_EQ(record.error(), c.text);
   }
-  EXPECT_EQ(server_.requests().size(), 2u);  // nothing followed the redirects
+}
+
+TEST_F(ClipFetcher, InterimResponsesAreNotFinal) {
+  auto record = fetch(server_.url("/interim"));
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ(record->title, "After interim heads");
 }
 
 TEST_F(ClipFetcher, DecodesContentCodingsAndCharsets) {
@@ -250,35 +278,35 @@ TEST_F(ClipFetcher, DecodesContentCodingsAndCharsets) {
 }
 
 TEST_F(ClipFetcher, FailureTexts) {
+  // Whole texts, so that one failure cannot pass for another (a refused scheme for a refused
+  // connection, say). Only the connection time varies.
   struct Case {
     std::string url;
-    std::string error_start;
-    bool exact;
+    std::string text;  // a regular expression for the whole text
   } cases[] = {
-      {server_.url("/status/403"), "HTTP 403 Forbidden", true},
-      {server_.url("/status/599"), "HTTP 599 <unknown status code>", true},
-      {server_.url("/status/304"), "HTTP 304 Not Modified", true},  // no Location: final
-      {server_.url("/nowhere"), "HTTP 404 Not Found", true},
-      {server_.url("/login"), "未提取到正文（页面可能需要登录或被反爬限制）", true},
-      {server_.url("/broken-gzip"), "读取响应失败: ", false},
-      {server_.url("/gzip-bomb"), "读取响应失败: the page is larger than 64 MB", false},
-      {"127.0.0.1:" + std::to_string(server_.port()) + "/article", "请求失败: ", false},
-      {"localhost:" + std::to_string(server_.port()) + "/article", "请求失败: ", false},
-      {"ftp://127.0.0.1/article", "请求失败: ", false},
-      {"http:///article", "请求失败: ", false},
-      {"", "请求失败: ", false},
-      {"http://127.0.0.1:1/article", "请求失败: ", false},  // connection refused
+      {server_.url("/status/403"), "HTTP 403 Forbidden"},
+      {server_.url("/status/599"), "HTTP 599 <unknown status code>"},
+      {server_.url("/status/304"), "HTTP 304 Not Modified"},  // no Location: final
+      {server_.url("/nowhere"), "HTTP 404 Not Found"},
+      {server_.url("/login"), "未提取到正文（页面可能需要登录或被反爬限制）"},
+      {server_.url("/broken-gzip"), "读取响应失败: Error while processing content unencoding: .+"},
+      {server_.url("/gzip-bomb"), "读取响应失败: the page is larger than 64 MB once decompressed"},
+      {"127.0.0.1:" + std::to_string(server_.port()) + "/article",
+       "请求失败: relative URL without a base"},
+      {"localhost:" + std::to_string(server_.port()) + "/article",
+       "请求失败: URL scheme is not allowed"},
+      {"ftp://127.0.0.1/article", "请求失败: URL scheme is not allowed"},
+      {"http:///article", "请求失败: Could not resolve host: article"},
+      {"", "请求失败: relative URL without a base"},
+      {"http://127.0.0.1:1/article",
+       "请求失败: Failed to connect to 127\\.0\\.0\\.1 port 1 after [0-9]+ ms: "
+       "(Couldn't connect to server|Connection refused)"},
   };
   for (const auto& c : cases) {
     auto record = fetch(c.url);
     ASSERT_FALSE(record) << c.url;
-    if (c.exact) {
-      EXPECT_EQ(record.error(), c.error_start) << c.url;
-    } else {
-      EXPECT_TRUE(record.error().starts_with(c.error_start)) << c.url << ": " << record.error();
-      EXPECT_GT(record.error().size(), c.error_start.size())
-          << c.url << ": the client's description";
-    }
+    EXPECT_TRUE(std::regex_match(record.error(), std::regex(c.text)))
+        << c.url << ": " << record.error();
   }
 }
 
@@ -287,6 +315,19 @@ TEST_F(ClipFetcher, AddressWithSurroundingSpaceIsFetchedAndKeptAsSent) {
   auto record = fetch(sent);
   ASSERT_TRUE(record) << record.error();
   EXPECT_EQ(record->source, sent);
+}
+
+TEST_F(ClipFetcher, TimeLimitCoversAllRedirectHopsTogether) {
+  // Four hops of 250 ms: each fits in the limit, all of them together do not.
+  auto cut = fetch(server_.url("/slow-redirect/3"), 700ms);
+  ASSERT_FALSE(cut);
+  EXPECT_TRUE(cut.error().starts_with("请求失败: ")) << cut.error();
+  EXPECT_NE(cut.error().find("timed out"), std::string::npos) << cut.error();
+  EXPECT_LT(server_.requests().size(), 4u) << "the last hop is never asked for";
+
+  auto whole = fetch(server_.url("/slow-redirect/3"), 20000ms);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(whole->title, "After slow redirects");
 }
 
 TEST_F(ClipFetcher, TimeLimitCoversHeadAndBody) {
@@ -313,6 +354,47 @@ TEST_F(ClipFetcher, UsesProxyFromEnvironment) {
   auto bypassed = fetch("http://clip-proxy.invalid/page");
   ASSERT_FALSE(bypassed);
   EXPECT_TRUE(bypassed.error().starts_with("请求失败: ")) << bypassed.error();
+}
+
+TEST_F(ClipFetcher, ChoosesTheProxyVariableForTheScheme) {
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(server_.port());
+  struct Case {
+    const char* variable;
+    const char* url;
+    const char* proxied_as;  // the request line's target at the proxy; "" for none
+  } cases[] = {
+      {"all_proxy", "http://clip-proxy.invalid/page", "http://clip-proxy.invalid/page"},
+      {"ALL_PROXY", "http://clip-proxy.invalid/page", "http://clip-proxy.invalid/page"},
+      {"https_proxy", "https://clip-proxy.invalid/page", "clip-proxy.invalid:443"},
+      {"HTTPS_PROXY", "https://clip-proxy.invalid/page", "clip-proxy.invalid:443"},
+      {"all_proxy", "https://clip-proxy.invalid/page", "clip-proxy.invalid:443"},
+      {"https_proxy", "http://clip-proxy.invalid/page", ""},  // not for plain http
+      {"http_proxy", "https://clip-proxy.invalid/page", ""},  // not for https
+  };
+  for (const auto& c : cases) {
+    for (const char* name : kProxyVariables) unsetenv(name);
+    setenv(c.variable, proxy.c_str(), 1);
+    const size_t before = server_.requests().size();
+    auto record = fetch(c.url);
+    const auto requests = server_.requests();
+    const std::string what = std::string(c.variable) + " " + c.url;
+    if (std::string_view(c.proxied_as).empty()) {
+      EXPECT_EQ(requests.size(), before) << what << ": no proxy asked";
+      ASSERT_FALSE(record) << what;
+      continue;
+    }
+    ASSERT_EQ(requests.size(), before + 1) << what;
+    EXPECT_EQ(requests.back().target, c.proxied_as) << what;
+    if (std::string_view(c.url).starts_with("https:")) {
+      // The test server is no tunnel: the CONNECT is refused, which is enough to see the choice.
+      EXPECT_EQ(requests.back().method, "CONNECT") << what;
+      ASSERT_FALSE(record) << what;
+      EXPECT_TRUE(record.error().starts_with("请求失败: ")) << record.error();
+    } else {
+      ASSERT_TRUE(record) << what << ": " << record.error();
+      EXPECT_EQ(record->title, "Proxied");
+    }
+  }
 }
 
 // Several fetch_article commands in flight at once each answer exactly once, and the patterns

@@ -35,6 +35,7 @@ struct ServerResponse {
   std::string body;
   std::chrono::milliseconds head_delay{0};  // wait before sending anything
   std::chrono::milliseconds body_stall{0};  // send half the body, then wait this long
+  std::string interim;                      // raw 1xx heads sent before the response's own
 };
 
 class ClipTestServer {
@@ -144,6 +145,7 @@ class ClipTestServer {
     }
     if (!has_length) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
+    head = response.interim + head;
     if (response.body_stall.count() == 0) {
       send_all(fd, head + response.body);
       return;

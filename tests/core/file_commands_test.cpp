@@ -1,5 +1,6 @@
 #include "core/file_commands.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -7,15 +8,22 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 
 #include "core/text_encoding.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace scrivlet {
 namespace {
 
 using testing::slurp;
 using testing::TempDir;
+
+template <typename T>
+std::string error_of(const Result<T>& result) {
+  return result.ok() ? "ok" : result.error();
+}
 
 std::vector<std::string> names(const std::vector<DirEntry>& entries) {
   std::vector<std::string> out;
@@ -71,11 +79,12 @@ TEST(ListDir, Failures) {
   std::string file = dir.file("a.md");
   EXPECT_EQ(list_dir(file).error(), "不是有效目录: " + file);
   EXPECT_EQ(list_dir(dir / "missing").error(), "不是有效目录: " + (dir / "missing"));
-  if (::geteuid() != 0) {  // root can list anything
-    std::string locked = dir.folder("locked");
-    ::chmod(locked.c_str(), 0);
-    EXPECT_EQ(list_dir(locked).error(), "Permission denied (os error 13)");
-  }
+  // Root can list anything: the locked folder is listed as an unprivileged user.
+  std::string locked = dir.folder("locked");
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(locked.c_str(), 0);
+  EXPECT_EQ(testing::as_unprivileged([&] { return error_of(list_dir(locked)); }),
+            "Permission denied (os error 13)");
 }
 
 TEST(ReadText, KeepsBytesExactlyAndRejectsOtherEncodings) {
@@ -88,6 +97,59 @@ TEST(ReadText, KeepsBytesExactlyAndRejectsOtherEncodings) {
   EXPECT_EQ(read_text(dir / "missing.md").error(),
             "读取失败: No such file or directory (os error 2)");
   EXPECT_EQ(read_text(dir.path()).error(), "读取失败: Is a directory (os error 21)");
+}
+
+// Varied bytes, so that a read that stops early, skips or repeats a block is seen.
+std::string large_text(size_t size) {
+  std::string text;
+  text.reserve(size);
+  for (size_t line = 0; text.size() < size; ++line)
+    text += "第 " + std::to_string(line) + " 行: 松窗手账 large note line\r\n";
+  text.resize(size);
+  return text;
+}
+
+TEST(ReadText, MultiMegabyteNotesAreReadWhole) {
+  TempDir dir;
+  // Not a multiple of any buffer size, and cut inside no character (ASCII at the end).
+  std::string text = large_text(5 * 1024 * 1024 + 12'345);
+  while (static_cast<unsigned char>(text.back()) >= 0x80) text.pop_back();
+  auto read = read_text(dir.file("big.md", text));
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->size(), text.size());
+  EXPECT_TRUE(*read == text) << "the whole note, byte for byte";
+
+  const std::string bytes = large_text(3 * 1024 * 1024 + 7);
+  auto b64 = read_file_base64(dir.file("big.bin", bytes));
+  ASSERT_TRUE(b64.ok());
+  gsize length = 0;
+  std::unique_ptr<guchar, decltype(&g_free)> decoded(g_base64_decode(b64->c_str(), &length),
+                                                     &g_free);
+  EXPECT_EQ(length, bytes.size());
+  EXPECT_TRUE(std::string(reinterpret_cast<const char*>(decoded.get()), length) == bytes);
+}
+
+TEST(FileCommands, PathsWithNulFailInsteadOfNamingAShorterPath) {
+  TempDir dir;
+  dir.file("a.md", "public");
+  dir.file("sub/n.md");
+  const std::string with_nul = dir.path() + std::string("/a.md\0.secret", 13);
+  const std::string folder_with_nul = dir.path() + std::string("/sub\0x", 6);
+  EXPECT_EQ(error_of(read_text(with_nul)), "读取失败: path contains a NUL byte");
+  EXPECT_EQ(error_of(read_file_base64(with_nul)), "读取失败: path contains a NUL byte");
+  EXPECT_EQ(error_of(write_text(with_nul, "x")), "写入失败: path contains a NUL byte");
+  EXPECT_EQ(slurp(dir / "a.md"), "public");
+  EXPECT_EQ(error_of(list_dir(folder_with_nul)), "不是有效目录: path contains a NUL byte");
+  EXPECT_TRUE(search_files(folder_with_nul, "n", 10).empty());
+}
+
+TEST(ListDir, InvalidUtf8NamesReadAsOtherProgramsShowThem) {
+  TempDir dir;
+  dir.file("a\xE6\x96\xFF.md");  // a cut character, then a stray byte
+  auto listed = list_dir(dir.path());
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].name, "a\xEF\xBF\xBD\xEF\xBF\xBD.md");
 }
 
 TEST(ReadFileBase64, PaddingCases) {
@@ -153,11 +215,12 @@ TEST(WriteText, FailuresLeaveTheOldFileIntact) {
   EXPECT_EQ(write_text(dir / "plain/sub/x.md", "x").error(), "Not a directory (os error 20)");
   EXPECT_EQ(write_text(dir.path(), "x").error(), "写入失败: Is a directory (os error 21)");
 
-  if (::geteuid() != 0) {
-    std::string ro = dir.folder("ro");
-    ::chmod(ro.c_str(), 0500);
-    EXPECT_EQ(write_text(ro + "/new.md", "x").error(), "写入失败: Permission denied (os error 13)");
-  }
+  std::string ro = dir.folder("ro");
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(ro.c_str(), 0555);
+  EXPECT_EQ(testing::as_unprivileged([&] { return error_of(write_text(ro + "/new.md", "x")); }),
+            "写入失败: Permission denied (os error 13)");
+  EXPECT_FALSE(std::filesystem::exists(ro + "/new.md"));
 }
 
 TEST(SearchFiles, MatchesNoteNamesCaseInsensitively) {

@@ -110,7 +110,7 @@ TEST(TextEncoding, LossyConversionKeepsEverythingValid) {
        "a\xEF\xBF\xBD"s
        "b"},
       {"a\0b"s, "a\0b"s},                          // NUL is text, not an end
-      {"\xe4\xb8"s, "\xEF\xBF\xBD\xEF\xBF\xBD"s},  // a cut-off character
+      {"\xe4\xb8"s, "\xEF\xBF\xBD"s},  // a cut-off character: one maximal subpart
       {"中文", "中文"},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;

@@ -69,6 +69,37 @@ test('failures arrive as plain strings', async () => {
   }
 });
 
+test('malformed, deeply nested and odd requests each get an answer, and the host stays', async () => {
+  const s = host.session;
+  const raw = (message) => s.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.scrivlet.postMessage(arguments[0])
+       .then((reply) => done(typeof reply === 'string' ? JSON.parse(reply) : reply), (e) => done(String(e)));`,
+    [message],
+  );
+  const malformed = { ok: false, value: 'malformed command request' };
+  assert.deepEqual(await raw('not json'), malformed);
+  assert.deepEqual(await raw('{"args":{}}'), malformed);
+  const deep = `{"cmd":"list_dir","args":{"path":${'['.repeat(100000)}${']'.repeat(100000)}}}`;
+  assert.deepEqual(await raw(deep), malformed);
+
+  // A lone surrogate is saved as U+FFFD; a NUL in a path is refused, not cut short.
+  const note = path.join(host.dirs.tmp, 'surrogate.md');
+  const saved = await s.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.scrivletHost.invoke('write_text', { path: arguments[0], content: 'a' + String.fromCharCode(0xD800) + 'b' })
+       .then((v) => done({ ok: true, value: v }), (v) => done({ ok: false, value: v }));`,
+    [note],
+  );
+  assert.deepEqual(saved, { ok: true, value: null });
+  assert.equal(fs.readFileSync(note, 'utf8'), 'a\uFFFDb');
+  assert.deepEqual(await s.invoke('read_text', { path: `${note}\u0000.secret` }), {
+    ok: false,
+    value: '读取失败: path contains a NUL byte',
+  });
+  assert.deepEqual(await s.invoke('read_text', { path: note }), { ok: true, value: 'a\uFFFDb' });
+});
+
 test('an inline event handler inserted into the page does not run', async () => {
   await host.session.execute(`
     const img = document.createElement('img');

@@ -140,12 +140,18 @@ describe('opener and links', () => {
     assert.equal(await host.session.url(), url);
   });
 
-  test('the page cannot navigate to another scheme or open windows', async () => {
+  test('the page cannot navigate away from its index document or open windows', async () => {
     const s = host.session;
     const url = await s.url();
-    await s.execute("window.location.href = 'https://example.org/away'");
-    await sleep(800);
-    assert.equal(await s.url(), url);
+    // A mark on the loaded document: it survives only if the document is never unloaded.
+    await s.execute('window.__stayed = true');
+    for (const away of ['https://example.org/away', 'scrivlet://localhost/other.html',
+      'scrivlet://localhost/', 'scrivlet://localhost/index.html?again', 'about:blank']) {
+      await s.execute('window.location.href = arguments[0]', [away]);
+      await sleep(800);
+      assert.equal(await s.url(), url, away);
+      assert.equal(await s.execute('return window.__stayed === true'), true, away);
+    }
     assert.equal(await s.execute("return window.open('https://example.org/new')"), null);
     assert.equal(await s.execute('return !!window.scrivletHost'), true);
   });

@@ -75,8 +75,8 @@ Result<std::string> decode_entities(std::string_view text) {
     if (out.find(entity) != std::string::npos) out = replace_literal(out, entity, replacement);
   }
   for (auto [pattern, base] : {std::pair{kDecimalReference, 10}, std::pair{kHexReference, 16}}) {
-    auto decoded = replace_each(out, pattern, [base](MatchGroups g) -> Result<std::string> {
-      return reference_text(g[1], base);
+    auto decoded = replace_each(out, pattern, [radix = base](MatchGroups g) -> Result<std::string> {
+      return reference_text(g[1], radix);
     });
     if (!decoded) return fail(decoded.error());
     out = std::move(decoded).value();

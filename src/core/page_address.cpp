@@ -1,0 +1,23 @@
+#include "core/page_address.h"
+
+#include <string>
+
+#include "core/page_protocol.h"
+
+namespace scrivlet {
+
+bool is_page_protocol_address(std::string_view uri) {
+  return uri.size() > kPageScheme.size() && uri.substr(0, kPageScheme.size()) == kPageScheme &&
+         uri[kPageScheme.size()] == ':';
+}
+
+bool is_index_document_address(std::string_view uri) {
+  if (uri.substr(0, kPageStartUri.size()) != kPageStartUri) return false;
+  return uri.size() == kPageStartUri.size() || uri[kPageStartUri.size()] == '#';
+}
+
+bool page_navigation_allowed(std::string_view uri) {
+  return is_index_document_address(uri) || uri == "about:srcdoc";
+}
+
+}  // namespace scrivlet
