@@ -11,6 +11,9 @@ namespace scrivlet {
 struct StartupOptions {
   bool selftest = false;    // an argument exactly "--selftest"
   bool automation = false;  // started by a WebDriver service, which passes "--automation"
+  // Files to open as tabs: every argument that is not an option ("-" first), made absolute
+  // against the folder the program was started in. "file:" addresses become their paths.
+  std::vector<std::string> files;
   // The whole command line as given, program name first; a restart runs the program again
   // with exactly these arguments.
   std::vector<std::string> arguments;

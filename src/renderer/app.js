@@ -15,6 +15,8 @@ import { ThemeManager } from './theme.js';
 import { syncColorControls, syncTypographyControls } from './theme_controls.js';
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
+import { wireUpdates } from './update/wire_updates.js';
+import { wireOpenRequests } from './desktop/open_requests.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -329,6 +331,8 @@ export async function startUp() {
   installKeymap(window, actions, isMac);
   layout.setEditBar(settings.editbar !== 'closed');
   registerQuitConfirmation();
+  wireUpdates({ docs, bridge, openSettings, actions });
+  wireOpenRequests({ bridge, docs, flash: flashStatus });
   renderPreviewNow();
   updateStats();
   updateCursorPos();

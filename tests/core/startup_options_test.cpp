@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <string>
 #include <vector>
 
 #include "core/window_state.h"
@@ -27,6 +30,18 @@ TEST(StartupOptions, SelftestOnlyForTheExactWord) {
     EXPECT_EQ(parse_startup_options(c.args).selftest, c.selftest)
         << (c.args.size() > 1 ? c.args[1] : c.args[0]);
   }
+}
+
+TEST(StartupOptions, FilesAreTheArgumentsThatAreNoOptions) {
+  const char* args[] = {"scrivlet", "a.md", "--selftest", "/notes/b.md", "-x", "",
+                        "sub/../c.md", "file:///notes/d%20e.md"};
+  const auto options = parse_startup_options(args);
+  gchar* cwd = g_get_current_dir();
+  const std::string here = cwd;
+  g_free(cwd);
+  EXPECT_EQ(options.files, (std::vector<std::string>{here + "/a.md", "/notes/b.md",
+                                                      here + "/c.md", "/notes/d e.md"}));
+  EXPECT_TRUE(options.selftest);
 }
 
 TEST(WindowState, RoundTripsAndRejectsDamagedFiles) {
