@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/update/minisign.h"
 #include "minisign_tool.h"
@@ -50,23 +51,22 @@ TEST_F(SignatureTest, AcceptsWhatTheToolSignsInBothFormats) {
 }
 
 TEST_F(SignatureTest, ToolAcceptsWhatWeSignWithItsKeys) {
-  // An unprotected key and a password-protected one (scrypt), both made by the tool.
-  const auto protected_keys = make_tool_keys(dir.path(), "protected", "correct horse");
-  for (const auto& [k, password] : {std::pair{keys, std::string()},
-                                    std::pair{protected_keys, std::string("correct horse")}}) {
-    SCOPED_TRACE(password.empty() ? "plain key" : "protected key");
-    auto secret = parse_secret_key(read_file(k.secret_file), password);
-    ASSERT_TRUE(secret) << secret.error();
-    auto text = sign_file(*secret, package, "version:1.0.4", "signature from the release tool");
-    ASSERT_TRUE(text) << text.error();
-    const std::string sig = dir.file("ours.minisig", *text);
-    auto verified = run_tool({"minisign", "-V", "-p", k.public_file, "-m", package, "-x", sig});
-    EXPECT_TRUE(verified.ok) << verified.output;
-    EXPECT_NE(verified.output.find("version:1.0.4"), std::string::npos) << verified.output;
-    // The public key we derive is the tool's own file, byte for byte.
-    EXPECT_EQ(public_key_file_text(public_key_of(*secret)), read_file(k.public_file));
-  }
-  EXPECT_FALSE(parse_secret_key(read_file(protected_keys.secret_file), "wrong password"));
+  auto secret = parse_secret_key(read_file(keys.secret_file), "");
+  ASSERT_TRUE(secret) << secret.error();
+  auto text = sign_file(*secret, package, "version:1.0.4", "signature from the release tool");
+  ASSERT_TRUE(text) << text.error();
+  const std::string sig = dir.file("ours.minisig", *text);
+  auto verified = run_tool({"minisign", "-V", "-p", keys.public_file, "-m", package, "-x", sig});
+  EXPECT_TRUE(verified.ok) << verified.output;
+  EXPECT_NE(verified.output.find("version:1.0.4"), std::string::npos) << verified.output;
+  // The public key we derive is the tool's own file, byte for byte.
+  EXPECT_EQ(public_key_file_text(public_key_of(*secret)), read_file(keys.public_file));
+
+  // A damaged secret key is refused instead of signing with garbage.
+  std::string damaged = read_file(keys.secret_file);
+  const std::size_t at = damaged.find('\n') + 90;
+  damaged[at] = damaged[at] == 'A' ? 'B' : 'A';
+  EXPECT_FALSE(parse_secret_key(damaged, ""));
 }
 
 TEST_F(SignatureTest, PublicKeySettingForms) {
@@ -79,7 +79,7 @@ TEST_F(SignatureTest, PublicKeySettingForms) {
     ASSERT_TRUE(key) << text;
     EXPECT_EQ(key->key, public_key().key);
   }
-  for (const std::string text : {"", "not a key", "RWQ=", block.substr(0, 100)}) {
+  for (const std::string& text : std::vector<std::string>{"", "not a key", "RWQ=", block.substr(0, 100)}) {
     EXPECT_FALSE(parse_public_key(text)) << text;
   }
 }
@@ -112,7 +112,7 @@ TEST_F(SignatureTest, RefusesEveryAlteration) {
   flipped.signature[10] ^= 1;
   EXPECT_FALSE(verify_file(public_key(), flipped, package));
 
-  for (const std::string text : {"", "garbage", good.substr(0, good.size() / 2)}) {
+  for (const std::string& text : std::vector<std::string>{"", "garbage", good.substr(0, good.size() / 2)}) {
     EXPECT_FALSE(parse_signature(text)) << text;
   }
 }

@@ -231,12 +231,21 @@ Result<SecretKey> parse_secret_key(std::string_view text, std::string_view passw
                      reinterpret_cast<const unsigned char*>(summed.data()), summed.size(), nullptr,
                      0);
   sodium_memzero(summed.data(), summed.size());
-  const bool intact = sodium_memcmp(checksum.data(), keynum + 72, 32) == 0;
+  // An unprotected key may carry no checksum at all (all zero bytes).
+  const std::array<unsigned char, 32> none{};
+  const bool unchecked = kdf_alg != "Sc" && sodium_memcmp(none.data(), keynum + 72, 32) == 0;
+  const bool summed_ok = unchecked || sodium_memcmp(checksum.data(), keynum + 72, 32) == 0;
   SecretKey key;
   std::memcpy(key.key_id.data(), keynum, 8);
   std::memcpy(key.key.data(), keynum + 8, 64);
   sodium_memzero(bytes.data(), bytes.size());
-  if (!intact) return fail("wrong password, or the secret key file is damaged");
+  // The key's public half must follow from its seed: a damaged key is refused, not used.
+  std::array<unsigned char, 32> derived_public{};
+  std::array<unsigned char, 64> derived_secret{};
+  crypto_sign_seed_keypair(derived_public.data(), derived_secret.data(), key.key.data());
+  sodium_memzero(derived_secret.data(), derived_secret.size());
+  const bool consistent = sodium_memcmp(derived_public.data(), key.key.data() + 32, 32) == 0;
+  if (!summed_ok || !consistent) return fail("wrong password, or the secret key file is damaged");
   return key;
 }
 
