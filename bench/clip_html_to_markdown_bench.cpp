@@ -1,5 +1,5 @@
 // Prints html_to_markdown throughput on a corpus of real HTML pages, and the time for 1x, 10x
-// and 100x a hostile page (many unclosed tags), which should grow linearly.
+// and 100x two hostile pages (many unclosed tags; many autolinks), which should grow linearly.
 //
 //   clip_html_to_markdown_bench                 corpus: the HTML files under /usr/share/doc
 //   clip_html_to_markdown_bench --files LIST    corpus: the paths listed in LIST, one a line
@@ -91,12 +91,8 @@ void corpus_figures(const std::vector<std::string>& paths) {
   std::printf("html_to_markdown: %.3f s, %.2f MB/s\n", best, mb / best);
 }
 
-void scaling_figures() {
-  std::string unit;
-  for (int i = 0; i < 1000; ++i) {
-    unit += "<script>x<a href='y'>z<b>w<li>v<img src='<pre><!--";
-  }
-  std::printf("hostile page (unclosed tags), %zu bytes per unit:\n", unit.size());
+void scaling_figures(const char* name, const std::string& unit) {
+  std::printf("%s, %zu bytes per unit:\n", name, unit.size());
   double base = 0;
   for (int times : {1, 10, 100}) {
     std::string page;
@@ -108,6 +104,19 @@ void scaling_figures() {
     std::printf("  %4dx  %9zu bytes  %8.2f ms  (%.1fx the 1x time)%s\n", times, page.size(),
                 s * 1e3, s / base, md ? "" : "  FAILED");
   }
+}
+
+void scaling_figures() {
+  std::string unclosed;
+  for (int i = 0; i < 1000; ++i) {
+    unclosed += "<script>x<a href='y'>z<b>w<li>v<img src='<pre><!--";
+  }
+  scaling_figures("hostile page (unclosed tags)", unclosed);
+  // 100x is 160,000 links whose text is their address.
+  std::string autolinks;
+  for (int i = 0; i < 1600; ++i)
+    autolinks += "<a href='https://a.example/'>https://a.example/</a> ";
+  scaling_figures("hostile page (autolinks)", autolinks);
 }
 
 }  // namespace

@@ -57,4 +57,14 @@ set +e
 set -e
 check "404 status" 1 "$status"
 check "404 text" "HTTP 404 Not Found" "$(cat "$work/err")"
+help=$("$clip" --help)
+check "--help first line" "Usage: scrivlet-clip [OPTION] URL" "$(printf '%s\n' "$help" | head -n 1)"
+version=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["version"])' "$2/../../package.json")
+check "--version" "scrivlet-clip (Scrivlet) $version" "$("$clip" --version)"
+set +e
+"$clip" --bogus 2>"$work/err"; status=$?
+set -e
+check "unknown option status" 2 "$status"
+check "unknown option hint" "Try 'scrivlet-clip --help' for more information." "$(tail -n 1 "$work/err")"
+
 echo "scrivlet-clip: all checks passed"

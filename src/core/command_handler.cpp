@@ -7,6 +7,7 @@
 #include "core/clip/fetch_article_command.h"
 #include "core/command_args.h"
 #include "core/file_commands.h"
+#include "core/recovery_journal.h"
 #include "core/result.h"
 
 namespace scrivlet {
@@ -72,14 +73,47 @@ Result<Json> run_fetch_article(const CommandArgs& args) {
   return fetch_article_command(*url);
 }
 
-constexpr std::array<HostCommand, 7> kHostCommands{{
+// The recovery journal's failures carry the prefix "恢复记录失败: ".
+Result<Json> recovery_failure(const std::string& reason) { return fail("恢复记录失败: " + reason); }
+
+Result<Json> run_recovery_write(const CommandArgs& args) {
+  auto key = args.required_string("key");
+  if (!key) return fail(key.error());
+  auto content = args.required_string("content");
+  if (!content) return fail(content.error());
+  Status written = write_recovery_entry(default_recovery_dir(), *key, *content);
+  if (!written) return recovery_failure(written.error());
+  return Json(nullptr);
+}
+
+Result<Json> run_recovery_list(const CommandArgs&) {
+  auto entries = list_recovery_entries(default_recovery_dir());
+  if (!entries) return recovery_failure(entries.error());
+  return to_json(*entries);
+}
+
+Result<Json> run_recovery_remove(const CommandArgs& args) {
+  auto key = args.required_string("key");
+  if (!key) return fail(key.error());
+  Status removed = remove_recovery_entry(default_recovery_dir(), *key);
+  if (!removed) return recovery_failure(removed.error());
+  return Json(nullptr);
+}
+
+constexpr std::array<HostCommand, 10> kHostCommands{{
     {"list_dir", false, &run_list_dir},
     {"read_text", false, &run_read_text},
     {"write_text", false, &run_write_text},
     {"read_file_base64", false, &run_read_file_base64},
-    {"search_files", false, &run_search_files},
+    // A search walks a whole folder tree, which may take seconds: never on the window's thread.
+    {"search_files", true, &run_search_files},
     {"clear_webview_cache", false, &run_clear_webview_cache},
     {"fetch_article", true, &run_fetch_article},
+    // Written off the main thread: a large note's entry is flushed to disk without holding up
+    // the window. The page has at most one write of an entry in flight.
+    {"recovery_write", true, &run_recovery_write},
+    {"recovery_list", false, &run_recovery_list},
+    {"recovery_remove", false, &run_recovery_remove},
 }};
 
 CommandAnswer to_answer(Result<Json> result) {
@@ -107,7 +141,8 @@ bool handle_host_command(std::string_view name, const Json& args, const Responde
       respond(run_guarded(command.run, CommandArgs(command.name, args)));
       return true;
     }
-    // Each asynchronous request runs on its own worker; several may be in flight at once.
+    // Each asynchronous request runs on its own worker; several may be in flight at once, and
+    // each answers for itself.
     std::thread([run = command.run, cmd = std::string(command.name), args, respond]() {
       respond(run_guarded(run, CommandArgs(cmd, args)));
     }).detach();

@@ -15,8 +15,8 @@ struct CommandAnswer {
 };
 
 // Called exactly once per request. Direct-call commands call it before handle() returns, on the
-// calling thread; asynchronous commands (fetch_article) call it later from a worker thread, so
-// the shell's responder must hand the answer back to its own thread.
+// calling thread; asynchronous commands (fetch_article, search_files) call it later from a worker
+// thread, so the shell's responder must hand the answer back to its own thread.
 using Responder = std::function<void(CommandAnswer)>;
 
 // False when `name` is not a host command; the responder is then not called and the shell

@@ -6,16 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/page_policy.h"
 #include "core/text_encoding.h"
 
 namespace scrivlet {
 
-std::string base_content_security_policy() {
-  return std::string(
-             "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: "
-             "http:; font-src 'self' data:; media-src 'self' data:; connect-src 'self'") +
-         " " + std::string(kUpdateServerOrigin);
-}
+static_assert(kBasePagePolicy.find(kUpdateServerOrigin) != std::string_view::npos,
+              "the page may reach the update server");
+
+std::string base_content_security_policy() { return std::string(kBasePagePolicy); }
 
 std::string resolve_asset_key(std::string_view request_path,
                               const std::function<bool(std::string_view)>& has_key) {

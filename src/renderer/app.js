@@ -17,6 +17,14 @@ import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
 import { wireUpdates } from './update/wire_updates.js';
 import { wireOpenRequests } from './desktop/open_requests.js';
+import { installSidebarPanels } from './panels/sidebar_panels.js';
+import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
+import { followNoteLinks } from './preview/preview_links.js';
+import { installUnsavedWork } from './app/unsaved_work.js';
+import { ClipDialog } from './dialogs/clip_dialog.js';
+import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } from './panels/clipboard_setup.js';
+import { installClipboardTestHooks } from './panels/clipboard_test_hooks.js';
+import { installPalette, installPaletteTestHooks } from './tools/palette_setup.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -149,10 +157,15 @@ export const docs = new Documents({
   },
 });
 
+// Unsaved tabs journaled against crashes; open notes followed on disk. Installed after the test
+// object (it adds its members there).
+let unsaved = null;
+
 function onEditorUpdate(update) {
   if (update.docChanged) {
     docs.noteEdit(update.state.doc.toString());
     docs.scheduleAutosave();
+    unsaved?.noteChange();
     updateStats();
     schedulePreview();
   }
@@ -182,6 +195,26 @@ export function openSettings() {
   layout.showDialog('settings-panel');
 }
 
+// ---- web clipping and clipboard history --------------------------------------------------------
+
+export const clipDialog = new ClipDialog(document, {
+  bridge,
+  docs,
+  showDialog: (id) => layout.showDialog(id),
+  flash: flashStatus,
+});
+
+panels.clipboard = createClipboardPanel({
+  doc: document,
+  view,
+  docs,
+  bridge,
+  flash: flashStatus,
+  confirm: (msg) => bridge.confirm(msg),
+  getSettings,
+  persist: persistSettings,
+});
+
 // ---- keyboard map -----------------------------------------------------------------------------
 
 // Window-level actions by name; panels that arrive later add theirs (edit bar: `edit`,
@@ -208,6 +241,8 @@ export const actions = {
   toggleTypewriter: () => modes.setTypewriter(!settings.typewriter),
   toggleZen: () => modes.setZen(!settings.zen),
   openSettings: () => openSettings(),
+  openClipDialog: () => clipDialog.open(),
+  clipboardAddSelection: () => addSelectionToClipboard(view, panels.clipboard, flashStatus),
 };
 
 // ---- wiring -----------------------------------------------------------------------------------
@@ -225,10 +260,6 @@ function wireControls() {
   on('btn-settings', 'click', () => openSettings());
   on('btn-typewriter', 'click', actions.toggleTypewriter);
   on('btn-zen', 'click', actions.toggleZen);
-  on('btn-editbar', 'click', () => layout.toggleEditBar());
-  // The edit bar's own open and close controls, until the edit-bar module binds them itself.
-  on('editbar-collapse', 'click', () => layout.setEditBar(false));
-  on('editbar-fab', 'click', () => layout.setEditBar(true));
   for (const b of document.querySelectorAll('#mode-seg [data-mode]')) {
     b.addEventListener('click', () => modes.setMode(b.dataset.mode));
   }
@@ -236,10 +267,7 @@ function wireControls() {
   for (const b of document.querySelectorAll('.sb-tab')) {
     b.addEventListener('click', () => layout.setSidebarTab(b.dataset.sbtab));
   }
-  on('btn-clip', 'click', () => {
-    layout.showDialog('clip-panel');
-    $('clip-url').focus();
-  });
+  on('btn-clip', 'click', () => clipDialog.open());
   on('btn-fonts', 'click', () => layout.showDialog('font-panel'));
 }
 
@@ -300,7 +328,10 @@ function registerQuitConfirmation() {
     const message = docs.quitQuestion();
     if (!message) return false;
     if (!bridge.inHost) return true;
-    return bridge.confirm(message, '退出确认', { ok: '仍要退出', cancel: '取消' }).then((ok) => !ok);
+    return bridge.confirm(message, '退出确认', { ok: '仍要退出', cancel: '取消' }).then(async (ok) => {
+      if (ok) await unsaved?.discard();
+      return !ok;
+    });
   });
 }
 
@@ -315,12 +346,14 @@ export async function startUp() {
   scrollSync.attach();
   if (settings.mode === 'split') scrollSync.request();
   layout.setSidebarTab('files');
+  const firstTree = installSidebarPanels({ bridge, docs, view, panels, flashStatus, testTarget: window.__test });
   docs.newFile();
   wireControls();
   wireWindowControls();
   wireDialogs();
   ignoreFileDrops();
   wireEditorListeners();
+  followNoteLinks($('preview'), $('preview-pane'));
   new Divider({
     divider: $('divider'),
     main: $('main'),
@@ -329,6 +362,8 @@ export async function startUp() {
     onEnd: () => modes.remeasure(),
   }).attach();
   installKeymap(window, actions, isMac);
+  panels.palette = installPalette({ actions, panels, layout, applyTheme, flashStatus, isMac });
+  installPaletteTestHooks(window.__test, panels.palette);
   layout.setEditBar(settings.editbar !== 'closed');
   registerQuitConfirmation();
   wireUpdates({ docs, bridge, openSettings, actions });
@@ -336,7 +371,10 @@ export async function startUp() {
   renderPreviewNow();
   updateStats();
   updateCursorPos();
+  startClipboardCapture(document, panels.clipboard, settings);
   view.focus();
+  await firstTree;
+  await unsaved.restore();
 }
 
 installTestApi(window, {
@@ -351,4 +389,17 @@ installTestApi(window, {
   flashStatus,
 });
 installRenderTestHooks(window.__test, { themes, modes, getSettings });
+const editTools = installEditTools({
+  view,
+  layout,
+  actions,
+  panels,
+  flash: flashStatus,
+  schedulePreview,
+  isReadOnly: () => !!docs.activeTab()?.epub,
+  isMac,
+});
+installEditToolTestHooks(window.__test, { view, ...editTools });
+unsaved = installUnsavedWork({ docs, view, bridge, panels, flash: flashStatus, test: window.__test });
+installClipboardTestHooks(window.__test, panels.clipboard);
 startUp();

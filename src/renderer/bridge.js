@@ -61,6 +61,9 @@ function hostBridge() {
       return opener.openPath(path);
     },
     fetchArticle: (url) => invoke('fetch_article', { url }),
+    // {text, secret} (text null when there is none or it is secret), or null when unreadable.
+    readClipboard: () => shell().clipboard.read(),
+    writeClipboard: (text) => shell().clipboard.writeText(String(text)),
     async confirm(message, title = '松窗手账', labels) {
       try {
         const options = { title, kind: 'warning' };
@@ -159,6 +162,15 @@ function previewBridge() {
     fetchArticle: async () => {
       throw new Error('浏览器预览模式不支持抓取');
     },
+    // The browser's own clipboard, which knows of no secret marks.
+    async readClipboard() {
+      try {
+        return { text: await navigator.clipboard.readText(), secret: false };
+      } catch {
+        return null;
+      }
+    },
+    writeClipboard: (text) => navigator.clipboard.writeText(String(text)),
     confirm: async (message) => window.confirm(message),
     // The browser cannot wait for a later answer before leaving: only an immediate true counts,
     // and it asks the browser for its own leave-page prompt.

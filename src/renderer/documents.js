@@ -22,6 +22,14 @@ export class Documents {
     this.activeId = null;
     this.nextId = 1;
     this.autosaveTimer = null;
+    // Tabs whose close question is open: a second close of the same tab waits for that answer.
+    this.closing = new Set();
+    this.tabWatchers = [];
+  }
+
+  // Runs `fn` after every change to the tab list or to a tab's name, path or saved state.
+  onTabsChanged(fn) {
+    this.tabWatchers.push(fn);
   }
 
   activeTab() {
@@ -33,10 +41,14 @@ export class Documents {
     this.d.strip.render(this.tabs, this.activeId);
     this.d.status.updateStats(active);
     this.d.status.setFile(active ? active.path || active.name : UNTITLED);
+    for (const fn of this.tabWatchers) fn();
   }
 
   newTab(text = '', name = UNTITLED, path = null, dirty = false) {
     const tab = { id: this.nextId++, path, name, doc: text, dirty, scroll: 0, epub: null, epubIndex: 0, scrollSnapshot: null };
+    // The text the file held when this page last read or wrote it (null when unknown), so that a
+    // change on disk can be told from the program's own writes.
+    tab.disk = path && !dirty ? text : null;
     this.tabs.push(tab);
     this.activateTab(tab.id);
     return tab;
@@ -72,9 +84,15 @@ export class Documents {
 
   async closeTab(id) {
     const tab = this.tabs.find((t) => t.id === id);
-    if (!tab) return;
+    if (!tab || this.closing.has(tab)) return;
     if (tab.dirty) {
-      const ok = await this.d.confirmClose(`「${tab.name}」有未保存的修改，确定关闭吗？`);
+      this.closing.add(tab);
+      let ok;
+      try {
+        ok = await this.d.confirmClose(`「${tab.name}」有未保存的修改，确定关闭吗？`);
+      } finally {
+        this.closing.delete(tab);
+      }
       if (!ok) return;
     }
     const index = this.tabs.indexOf(tab);
@@ -154,6 +172,7 @@ export class Documents {
     }
     tab.path = path;
     tab.name = baseName(path);
+    tab.disk = content;
     if (tab.doc === content) tab.dirty = false;
     this.renderTabs();
     this.d.flash('已保存');
@@ -167,17 +186,24 @@ export class Documents {
     this.autosaveTimer = setTimeout(() => this.autosaveNow(), AUTOSAVE_MS);
   }
 
+  // Writes the active tab when the autosave timer fires. A failed write leaves the tab unsaved
+  // and says so (a later edit schedules a new attempt); an edit made during the write keeps it
+  // unsaved, because the file holds the older text.
   async autosaveNow() {
     this.autosaveTimer = null;
+    if (!this.d.settings().autosave) return;
     const tab = this.activeTab();
     if (!tab || !tab.dirty || !tab.path || tab.epub) return;
     const content = tab.doc;
+    const path = tab.path;
     try {
-      await this.d.bridge.writeFile(tab.path, content);
-    } catch {
-      return; // a later edit schedules a new attempt
+      await this.d.bridge.writeFile(path, content);
+    } catch (e) {
+      this.d.flash(`自动保存失败：${failureText(e)}`);
+      return;
     }
-    if (tab.doc !== content) return;
+    if (tab.path === path) tab.disk = content;
+    if (tab.doc !== content || tab.path !== path) return;
     tab.dirty = false;
     this.renderTabs();
     this.d.flash('已自动保存');

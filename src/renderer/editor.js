@@ -70,7 +70,8 @@ export function baseExtensions({ lineNumbers: showNumbers, dark, onUpdate }) {
     keymap.of([
       { key: 'Mod-Alt-Backspace', run: (view) => tableKeyCommands.deleteColumns(view) },
       { key: 'Mod-Alt-Shift-Backspace', run: (view) => tableKeyCommands.deleteRows(view) },
-      ...defaultKeymap,
+      // Ctrl+I is the italic command of the window-level map, not a widening of the selection.
+      ...defaultKeymap.filter((b) => b.key !== 'Mod-i'),
       ...historyKeymap,
       ...searchKeymap,
     ]),

@@ -54,6 +54,8 @@ export function resolveShortcut(event, isMac = false) {
 // (its panel does not exist yet) lets the key through untouched.
 export function installKeymap(target, actions, isMac) {
   const listener = (event) => {
+    // A key that ends or moves inside an input-method composition belongs to the input method.
+    if (event.isComposing || event.keyCode === 229) return;
     const name = resolveShortcut(event, isMac);
     if (!name) return;
     const run = actions[name] || (name.startsWith('edit:') && actions.edit ? () => actions.edit(name.slice(5)) : null);

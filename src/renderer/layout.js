@@ -2,7 +2,7 @@
 // tabs, edit bar, custom title bar and the dialogs, and the start-up view state. View mode,
 // typewriter and focus modes change through ViewModes (view_modes.js).
 
-export const DIALOG_IDS = ['settings-panel', 'print-panel', 'clip-panel', 'font-panel'];
+export const DIALOG_IDS = ['settings-panel', 'print-panel', 'clip-panel', 'font-panel', 'palette-panel'];
 export const SIDEBAR_TABS = ['files', 'outline', 'clipboard'];
 export const VIEW_MODES = ['edit', 'split', 'preview'];
 // The marker the shell looks for on a drag region; the shell itself starts moving the window on

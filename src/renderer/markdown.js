@@ -9,10 +9,13 @@
 // renderMarkdown. createMarkdownRenderer(window) builds an independent renderer on another DOM
 // window (node tests pass jsdom's).
 //
-// Pipeline: marked (GFM, line breaks, four extensions, replaced code renderer) -> DOMPurify ->
-// formulas put back -> media frames. KaTeX output is put in after sanitising so that its markup
-// is never altered; the parser only emits a key "%%KATEX_n%%" for each formula.
+// Pipeline: marked (GFM, line breaks, four extensions, footnotes, replaced code renderer) ->
+// DOMPurify -> formulas put back -> media frames. KaTeX output is put in after sanitising so that
+// its markup is never altered; the parser only emits a key for each formula. The keys carry a
+// random part drawn for each render, so no text that a note holds (not even a key it copied from
+// an earlier render) can be taken for one.
 import { Lexer, Marked } from 'marked';
+import markedFootnote from 'marked-footnote';
 import hljs from 'highlight.js';
 import katex from 'katex';
 import DOMPurify from 'dompurify';
@@ -40,21 +43,49 @@ const SANITIZE_OPTIONS = {
 
 const FORMULA_CACHE_LIMIT = 5000;
 
-const KEY_PATTERN = /%%KATEX_(\d+)%%/g;
-// Where a formula goes after sanitising: a comment, which the sanitiser never lets through from
-// the text itself, so a written key cannot be confused with it.
-const SLOT_PATTERN = /<!--KATEX_(\d+)-->/g;
+// Footnotes as on GitHub: references become numbered links to a list at the end of the note,
+// each entry with a link back to where it is referenced. The preview follows these links inside
+// its own pane (preview_links.js).
+const FOOTNOTE_OPTIONS = {
+  prefixId: 'fn-',
+  description: '脚注',
+  backRefLabel: '返回引用 {0}',
+};
 
-// The parser's tokens for `text`, read piece by piece (see blockPieces) into one token list, so
-// that reference definitions and the inline pass span the whole note as with a single read.
-function lexInPieces(parser, text) {
+// A fresh random text for one render's formula keys.
+function renderNonce() {
+  const bytes = new Uint8Array(12);
+  globalThis.crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// The parser of the page's Markdown dialect. `sink(tex, display)` answers the text that stands
+// for a formula in the parser's output.
+export function markdownParser(sink) {
+  const parser = new Marked({
+    gfm: true,
+    breaks: true,
+    extensions: markdownExtensions(sink),
+    renderer: { code: codeRenderer(hljs) },
+  });
+  parser.use(markedFootnote(FOOTNOTE_OPTIONS));
+  return parser;
+}
+
+// The parser's tokens for `text` (any line-break convention), read piece by piece (see
+// blockPieces) into one token list, so that reference definitions and the inline pass span the
+// whole note as with a single read. The parser's token walkers (footnotes) run as well.
+export function lexInPieces(parser, text) {
   const lexer = new Lexer(parser.defaults);
-  for (const piece of blockPieces(text.replace(/\r\n|\r/g, '\n'))) lexer.blockTokens(piece, lexer.tokens);
+  for (const piece of blockPieces(String(text).replace(/\r\n|\r/g, '\n'))) {
+    lexer.blockTokens(piece, lexer.tokens);
+  }
   for (const { src, tokens } of lexer.inlineQueue) {
     lexer.state.inRawBlock = false;
     lexer.inlineTokens(src, tokens);
   }
   lexer.inlineQueue = [];
+  if (parser.defaults.walkTokens) parser.walkTokens(lexer.tokens, parser.defaults.walkTokens);
   return lexer.tokens;
 }
 
@@ -68,34 +99,34 @@ export function formulaHtml(tex, display) {
   }
 }
 
-// Replaces formula keys in text nodes by slot comments, and keys inside attribute values (an
-// image's alternative text, say) by the formula's source text.
-function placeFormulaSlots(root, store) {
+// Replaces this render's formula keys in text nodes by slot comments (which the sanitiser never
+// lets through from the note itself), and keys inside attribute values (an image's alternative
+// text, say) by the formula's source text.
+function placeFormulaSlots(root, store, nonce) {
+  const prefix = `%%KATEX_${nonce}_`;
+  const keyPattern = new RegExp(`%%KATEX_${nonce}_(\\d+)%%`, 'g');
   const doc = root.ownerDocument;
   const walker = doc.createTreeWalker(root, 4 /* NodeFilter.SHOW_TEXT */);
   const texts = [];
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (node.data.includes('%%KATEX_')) texts.push(node);
+    if (node.data.includes(prefix)) texts.push(node);
   }
   for (const node of texts) {
-    const parts = node.data.split(KEY_PATTERN);
-    if (parts.length === 1) continue;
+    const parts = node.data.split(keyPattern);
     const pieces = [];
     for (let i = 0; i < parts.length; i++) {
       if (i % 2 === 0) {
         if (parts[i]) pieces.push(doc.createTextNode(parts[i]));
-      } else if (store[Number(parts[i])]) {
-        pieces.push(doc.createComment(`KATEX_${parts[i]}`));
       } else {
-        pieces.push(doc.createTextNode(`%%KATEX_${parts[i]}%%`));
+        pieces.push(doc.createComment(`KATEX_${nonce}_${parts[i]}`));
       }
     }
     node.replaceWith(...pieces);
   }
   for (const el of root.querySelectorAll('*')) {
     for (const attr of Array.from(el.attributes)) {
-      if (!attr.value.includes('%%KATEX_')) continue;
-      attr.value = attr.value.replace(KEY_PATTERN, (key, n) => store[Number(n)]?.tex ?? key);
+      if (!attr.value.includes(prefix)) continue;
+      attr.value = attr.value.replace(keyPattern, (key, n) => store[Number(n)]?.tex ?? '');
     }
   }
 }
@@ -104,20 +135,22 @@ function placeFormulaSlots(root, store) {
 export function createMarkdownRenderer(win) {
   if (!win || !win.document) throw new Error('renderMarkdown needs a DOM window');
   const purify = DOMPurify(win);
-  // Every link opens in a new window without access to the page.
+  // Every link opens in a new window without access to the page, except links within the note
+  // (footnotes), which the preview follows in its own pane.
   purify.addHook('afterSanitizeAttributes', (node) => {
-    if (node.nodeName === 'A') {
+    if (node.nodeName === 'A' && !(node.getAttribute('href') || '').startsWith('#')) {
       node.setAttribute('target', '_blank');
       node.setAttribute('rel', 'noopener noreferrer');
     }
   });
 
   let store = [];
+  let nonce = '';
   // The preview renders the whole note again after every pause in typing; formulas that did not
   // change are taken from this cache instead of being typeset again.
   const typeset = new Map();
   const sink = (tex, display) => {
-    const key = `%%KATEX_${store.length}%%`;
+    const key = `%%KATEX_${nonce}_${store.length}%%`;
     const cacheKey = (display ? 'D' : 'I') + tex;
     let html = typeset.get(cacheKey);
     if (html === undefined) {
@@ -125,28 +158,36 @@ export function createMarkdownRenderer(win) {
       if (typeset.size >= FORMULA_CACHE_LIMIT) typeset.clear();
       typeset.set(cacheKey, html);
     }
-    store.push({ key, tex, html });
+    store.push({ tex, html });
     return key;
   };
-  const parser = new Marked({
-    gfm: true,
-    breaks: true,
-    extensions: markdownExtensions(sink),
-    renderer: { code: codeRenderer(hljs) },
-  });
+  let parser = markdownParser(sink);
+
+  const parse = (text) => {
+    try {
+      return parser.parser(lexInPieces(parser, text));
+    } catch (err) {
+      // An extension may keep state from one hook to the next; after a failure start afresh.
+      parser = markdownParser(sink);
+      throw err;
+    }
+  };
 
   return function renderMarkdown(md) {
     store = [];
+    nonce = renderNonce();
     const text = md == null ? '' : String(md);
     if (text === '') return '';
-    const html = parser.parser(lexInPieces(parser, text));
-    const fragment = purify.sanitize(html, SANITIZE_OPTIONS);
-    if (store.length > 0) placeFormulaSlots(fragment, store);
+    const fragment = purify.sanitize(parse(text), SANITIZE_OPTIONS);
+    if (store.length > 0) placeFormulaSlots(fragment, store, nonce);
     wrapMedia(fragment);
     const holder = win.document.createElement('div');
     holder.append(fragment);
     let out = holder.innerHTML;
-    if (store.length > 0) out = out.replace(SLOT_PATTERN, (slot, n) => store[Number(n)].html);
+    if (store.length > 0) {
+      const slot = new RegExp(`<!--KATEX_${nonce}_(\\d+)-->`, 'g');
+      out = out.replace(slot, (whole, n) => store[Number(n)]?.html ?? '');
+    }
     return out;
   };
 }

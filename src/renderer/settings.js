@@ -20,6 +20,7 @@ export const DEFAULT_SETTINGS = Object.freeze({
   editbar: 'open',
   customColors: null,
   mode: 'split',
+  clipboardPaused: false,
 });
 
 export function defaultSettings() {

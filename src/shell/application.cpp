@@ -13,7 +13,9 @@
 #include "core/page_protocol.h"
 #include "shell/automation.h"
 #include "shell/command_channel.h"
+#include "shell/context_menu.h"
 #include "shell/gobject_ptr.h"
+#include "shell/interface_language.h"
 #include "shell/main_window.h"
 #include "shell/navigation_policy.h"
 #include "shell/page_scheme.h"
@@ -66,6 +68,7 @@ int run_window(const StartupOptions& options, SingleInstance* instance) {
   auto* view = WEBKIT_WEB_VIEW(view_widget);
   if (options.automation) enable_automation(context.get(), view);
   keep_on_page_protocol(view);
+  keep_editing_context_menu(view);
 
   auto window = std::make_unique<MainWindow>(std::string(app_config::kMainWindowLabel), view);
   window->set_destroyed_handler([] { gtk_main_quit(); });
@@ -102,6 +105,7 @@ int run_window(const StartupOptions& options, SingleInstance* instance) {
 }  // namespace
 
 int run_application(const StartupOptions& options) {
+  use_interface_language();
   // Started by a restart: the old instance must have let go of the web view's data first.
   wait_for_previous_instance();
   auto instance = SingleInstance::claim(options);

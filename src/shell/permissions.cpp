@@ -42,9 +42,11 @@ std::span<const std::string_view> granted_operations() {
       "window.answer_close_request",
       // Clipboard text.
       "clipboard.read_text",
+      "clipboard.read",
       "clipboard.write_text",
-      // Dialogs: the message dialog also asks questions.
+      // Dialogs: the message dialog also asks questions; the prompt asks for a line of text.
       "dialog.message",
+      "dialog.prompt",
       "dialog.open",
       "dialog.save",
       // Opener: open_url itself admits only http:, https:, mailto: and tel:.
@@ -53,6 +55,8 @@ std::span<const std::string_view> granted_operations() {
       "opener.reveal_item_in_dir",
       // Process.
       "process.restart",
+      // Changes on disk to the open notes and folders.
+      "watch.set",
       // Updater (registered by the update check).
       "updater.check",
       "updater.download",

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "shell/gobject_ptr.h"
+#include "shell/interface_language.h"
 
 namespace scrivlet::shell {
 namespace {
@@ -63,7 +64,8 @@ bool relaunch_if_requested() {
   for (const std::string& a : arguments) argv.push_back(const_cast<gchar*>(a.c_str()));
   if (arguments.empty()) argv.push_back(const_cast<gchar*>(program.c_str()));
   argv.push_back(nullptr);
-  gchar** env = g_environ_setenv(g_get_environ(), kWaitVariable, std::to_string(getpid()).c_str(),
+  // The user's own environment (the interface language as the user had it), plus the wait.
+  gchar** env = g_environ_setenv(user_environment().release(), kWaitVariable, std::to_string(getpid()).c_str(),
                                  TRUE);
   GError* raw = nullptr;
   // Without DO_NOT_REAP_CHILD the new process is not this one's child: it outlives it.

@@ -11,6 +11,7 @@
 #include "shell/services/close_request.h"
 #include "shell/services/file_drops.h"
 #include "shell/services/open_requests.h"
+#include "shell/services/file_watch.h"
 #include "shell/services/pointer_press.h"
 #include "shell/shell_operations.h"
 
@@ -32,6 +33,7 @@ class ShellServices {
   CloseRequest close_request_;
   FileDrops file_drops_;
   OpenRequests open_requests_;
+  FileWatch file_watch_;
   PointerPress pointer_press_;
 };
 

@@ -19,9 +19,9 @@ const TYPES = {
   '.woff2': 'font/woff2',
 };
 
-// The host's policy for the page: no inline scripts or handlers, inline styles allowed.
-const CSP =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:";
+// The host's policy for a page document without inline scripts: its base policy, read from the
+// same file the host is built from, and scripts from the page itself only.
+export const CSP = `${fs.readFileSync(path.join(repo, 'src/core/page_policy.txt'), 'utf8').trim()}; script-src 'self'`;
 
 export function buildPage() {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'scrivlet-page-'));

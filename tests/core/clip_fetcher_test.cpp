@@ -112,6 +112,13 @@ class ClipFetcher : public ::testing::Test {
       r.headers.emplace_back("Content-Encoding", "br");
       return r;
     }
+    if (path == "/gzip-bomb") {
+      // About 70 KB on the wire, 65 MB once inflated: past the body cap.
+      static const std::string bomb = gzip(std::string(std::size_t{65} * 1024 * 1024, 'a'));
+      ServerResponse r = html(bomb);
+      r.headers.emplace_back("Content-Encoding", "gzip");
+      return r;
+    }
     if (path == "/broken-gzip") {
       ServerResponse r = html("this is not gzip at all");
       r.headers.emplace_back("Content-Encoding", "gzip");
@@ -254,6 +261,7 @@ TEST_F(ClipFetcher, FailureTexts) {
       {server_.url("/nowhere"), "HTTP 404 Not Found", true},
       {server_.url("/login"), "未提取到正文（页面可能需要登录或被反爬限制）", true},
       {server_.url("/broken-gzip"), "读取响应失败: ", false},
+      {server_.url("/gzip-bomb"), "读取响应失败: the page is larger than 64 MB", false},
       {"127.0.0.1:" + std::to_string(server_.port()) + "/article", "请求失败: ", false},
       {"localhost:" + std::to_string(server_.port()) + "/article", "请求失败: ", false},
       {"ftp://127.0.0.1/article", "请求失败: ", false},

@@ -45,6 +45,21 @@ TEST(ClipHtmlToMarkdown, ElementRules) {
        "- <http://a.example>"},
       {"javascript link disappears with its text",
        "<p>a <a href=\"javascript:void(0)\">click</a> b</p>", "a b"},
+      // Script links are recognised as a browser reads the address.
+      {"script link in capitals", "a <a href=\"JavaScript:alert(1)\">x</a> b", "a b"},
+      {"script link behind a decimal reference", "a<a href=\"&#106;avascript:alert(1)\">x</a>",
+       "a"},
+      {"script link behind references without semicolons or with long digits",
+       "a<a href=\"&#0000106avascript&#x3A;x\">x</a><a href=\"&#X6A;avascript:x\">y</a>", "a"},
+      {"script link after leading space and controls", "a<a href=\" \x01\tjavascript:x\">x</a>",
+       "a"},
+      {"script link split by a tab or a named colon",
+       "a<a href=\"java&Tab;script:x\">x</a><a href='java\nscript:x'>y</a>"
+       "<a href=\"javascript&colon;x\">z</a>",
+       "a"},
+      {"script image source", "<p>a</p><img src=\"JAVASCRIPT:alert(1)\"><p>b</p>", "a\n\nb"},
+      {"script scheme inside a path stays a link", "<a href=\"/javascript:x\">t</a>",
+       "[t](/javascript:x)"},
       {"link without text disappears", "<p>a<a href=\"/x\"><span> </span></a>b</p>", "ab"},
       {"link around an image", "<a href=\"/p\"><img src=\"i.png\"></a>", "[![](i.png)](/p)"},
       {"link around a data image disappears", "<p>a</p><a href=\"/p\"><img src=\"data:x\"></a>",
@@ -132,6 +147,7 @@ TEST(ClipHtmlToMarkdown, HostileInputsFinish) {
       {"unclosed pre and code", repeat("<pre><code>", 40000)},
       {"numeric references", repeat("&#x1&#", 100000)},
       {"table soup", repeat("<tr><td>", 50000)},
+      {"many autolinks", repeat("<a href='http://a.example/'>http://a.example/</a>", 160000)},
   };
   for (const auto& c : cases) {
     auto md = html_to_markdown(c.html);

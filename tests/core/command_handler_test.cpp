@@ -2,24 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
 namespace scrivlet {
 namespace {
 
-// Runs one direct-call command and answers what the responder got (exactly once).
+// Runs one command and answers what the responder got. Direct-call commands answer before
+// handle_host_command returns; worker commands answer later from their own thread. Either way
+// the responder must be called exactly once.
 std::optional<CommandAnswer> call(std::string_view name, const Json& args) {
-  std::optional<CommandAnswer> got;
-  int answers = 0;
-  bool known = handle_host_command(name, args, [&](CommandAnswer a) {
-    ++answers;
-    got = std::move(a);
+  struct Box {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<CommandAnswer> answers;
+  };
+  auto box = std::make_shared<Box>();
+  bool known = handle_host_command(name, args, [box](CommandAnswer a) {
+    std::lock_guard guard(box->lock);
+    box->answers.push_back(std::move(a));
+    box->changed.notify_all();
   });
   if (!known) return std::nullopt;
-  EXPECT_EQ(answers, 1) << name;
-  return got;
+  std::unique_lock guard(box->lock);
+  box->changed.wait_for(guard, std::chrono::seconds(20), [&] { return !box->answers.empty(); });
+  // A second answer would arrive at once after the first.
+  box->changed.wait_for(guard, std::chrono::milliseconds(50),
+                        [&] { return box->answers.size() > 1; });
+  EXPECT_EQ(box->answers.size(), 1u) << name;
+  if (box->answers.empty()) return std::nullopt;
+  return box->answers.front();
 }
 
 TEST(CommandHandler, ArgumentDecodingFailures) {
@@ -88,6 +108,38 @@ TEST(CommandHandler, AnswersRecordsInOrderAndFailuresAsStrings) {
   EXPECT_TRUE(written->value.is_null());
   auto cache = call("clear_webview_cache", Json::object());
   EXPECT_EQ(cache->value, Json("当前平台无需清理"));
+}
+
+// A search runs on a worker: the call returns before the answer, and searches started together
+// each answer their own query.
+TEST(CommandHandler, OverlappingSearchesEachGetTheirOwnAnswer) {
+  testing::TempDir dir;
+  for (const char* name : {"alpha.md", "beta.md", "gamma.md", "alphabet.txt"}) dir.file(name);
+  struct Case {
+    const char* query;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"alpha", {"alpha.md", "alphabet.txt"}},
+      {"BET", {"alphabet.txt", "beta.md"}},
+      {"gam", {"gamma.md"}},
+      {"zzz", {}},
+  };
+  std::vector<std::future<CommandAnswer>> pending;
+  for (const auto& c : cases) {
+    auto promise = std::make_shared<std::promise<CommandAnswer>>();
+    pending.push_back(promise->get_future());
+    ASSERT_TRUE(
+        handle_host_command("search_files", Json{{"root", dir.path()}, {"query", c.query}},
+                            [promise](CommandAnswer a) { promise->set_value(std::move(a)); }));
+  }
+  for (size_t i = 0; i < pending.size(); ++i) {
+    ASSERT_EQ(pending[i].wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    CommandAnswer answer = pending[i].get();
+    ASSERT_TRUE(answer.ok) << cases[i].query;
+    std::vector<std::string> names;
+    for (const auto& e : answer.value) names.push_back(e["name"].get<std::string>());
+    EXPECT_EQ(names, cases[i].names) << cases[i].query;
+  }
 }
 
 }  // namespace

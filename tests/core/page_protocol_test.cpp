@@ -55,14 +55,18 @@ TEST(PageProtocol, ContentTypesByExtension) {
   EXPECT_EQ(content_type_for("/dir.d/file"), "text/plain");
 }
 
-TEST(PageProtocol, PolicyKeepsTheBaseAndAddsDigests) {
-  std::string_view digests[] = {"'sha256-AAA='", "'sha256-BBB='"};
-  std::string policy = content_security_policy_for(digests, "");
-  EXPECT_EQ(policy.rfind(base_content_security_policy(), 0), 0u);
-  EXPECT_NE(policy.find("script-src 'self' 'sha256-AAA=' 'sha256-BBB='"), std::string::npos);
-  EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
-  EXPECT_EQ(policy.find("'unsafe-inline'"), policy.rfind("'unsafe-inline'"))
-      << "only styles may be inline";
+TEST(PageProtocol, PolicyTextIsPinned) {
+  // Any change to what the page may load or run must show up here.
+  const std::string base =
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: http:; "
+      "font-src 'self' data:; media-src 'self' data:; connect-src 'self' "
+      "https://updates.scrivlet.app";
+  std::string_view digests[] = {"'sha256-AAA='", "", "'sha256-BBB='"};
+  EXPECT_EQ(content_security_policy_for(digests, ""),
+            base + "; script-src 'self' 'sha256-AAA=' 'sha256-BBB='");
+  EXPECT_EQ(content_security_policy_for({}, "'sha256-CCC='"),
+            base + "; script-src 'self' 'sha256-CCC='");
+  EXPECT_EQ(content_security_policy_for({}, ""), base + "; script-src 'self'");
 }
 
 TEST(AssetTable, HoldsThePageAndDecodesEveryEntry) {

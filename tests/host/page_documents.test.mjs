@@ -56,11 +56,13 @@ test('a note on disk opens in a tab and Ctrl+S writes the edited text back', asy
   assert.equal(fs.readFileSync(note, 'utf8'), '# 新标题\n\n正文 <b>&</b>\n');
   assert.equal(await page('return document.getElementById("stat-save").textContent'), '已保存');
 
-  // Opening the same path again activates the tab and does not read the changed file.
+  // Opening the same path again activates the tab and does not read the file again. (A clean
+  // tab follows changes on disk by itself; an edited one keeps the user's text.)
+  await page('window.__test.setDoc("# 新标题\\n\\n再改一次\\n")');
   fs.writeFileSync(note, 'changed on disk');
   await pressCtrl('t');
   assert.equal(await openPath(note), true);
-  assert.equal(await page('return window.__test.getDoc()'), '# 新标题\n\n正文 <b>&</b>\n');
+  assert.equal(await page('return window.__test.getDoc()'), '# 新标题\n\n再改一次\n');
   assert.equal(await page('return document.querySelectorAll("#tabs .tab").length'), 3);
 });
 

@@ -2,7 +2,8 @@
 """Reads a dialog of the host through the accessibility bus, as a screen reader would.
 
 shell_a11y.py dialog TEXT [TIMEOUT]
-    Finds the window that shows TEXT (a message dialog's message) and prints JSON:
+    Finds the window that shows TEXT (a message dialog's message) or is named TEXT (a file
+    chooser's title) and prints JSON:
     {"buttons": [{"name", "x", "y"}], "labels": [...]} with each button's centre on the screen.
     Exits 1 when no such window appears within TIMEOUT seconds (default 10).
 """
@@ -58,7 +59,7 @@ def find_dialog(text):
                 continue
             nodes = list(walk(top))
             labels = [name(n) for n in nodes if role(n) == "label"]
-            if text in labels:
+            if text in labels or name(top) == text:
                 return top, nodes, labels
     return None
 

@@ -21,7 +21,7 @@ let host;
 let notes;
 before(async () => {
   desk = await startDesktop();
-  // Standard buttons are GTK's own labels in the user's language: English here.
+  // An English system: the dialogs still speak the interface's Chinese.
   host = await startHost({ env: { ...desk.env, LC_ALL: 'C.UTF-8', LANGUAGE: '' } });
   notes = fs.mkdtempSync(path.join(host.dirs.tmp, 'notes-'));
   fs.writeFileSync(path.join(notes, 'first.md'), '# first\n');
@@ -106,8 +106,8 @@ test('message and question dialogs show their buttons; ask is true only for OK',
     // [call, buttons shown, button pressed, answer]
     [['dialog.ask', '仍要退出吗？', { title: '松窗手账', kind: 'warning', okLabel: '仍要退出', cancelLabel: '取消' }], ['取消', '仍要退出'], '仍要退出', true],
     [['dialog.ask', '真的要退出吗？', { okLabel: '仍要退出', cancelLabel: '取消' }], ['取消', '仍要退出'], '取消', false],
-    [['dialog.ask', 'Delete the folder?'], ['Cancel', 'OK'], 'OK', true],
-    [['dialog.ask', 'Delete it after all?'], ['Cancel', 'OK'], 'Cancel', false],
+    [['dialog.ask', 'Delete the folder?'], ['取消', '确定'], '确定', true],
+    [['dialog.ask', 'Delete it after all?'], ['取消', '确定'], '取消', false],
     [['dialog.message', '已保存_全部', { okLabel: '知道_了' }], ['知道_了'], '知道_了', true],
   ];
   for (const [call, buttons, press, want] of cases) {
@@ -120,6 +120,19 @@ test('message and question dialogs show their buttons; ask is true only for OK',
     });
     assert.deepEqual(answer, { ok: true, value: want }, text);
   }
+});
+
+test("the file chooser speaks the interface's language on an English system", async () => {
+  const answer = await withDialog(['dialog.save', { title: 'Save in Chinese', defaultPath: 'a.md' }], async () => {
+    const chooser = await readDialog('Save in Chinese', desk.env);
+    const shown = [...chooser.labels, ...chooser.buttons.map((b) => b.name)];
+    // GTK's own strings: the name field's label and the places list, plus our two buttons.
+    assert.ok(shown.some((t) => t.startsWith('名称')), shown.join(' | '));
+    assert.ok(!shown.some((t) => /^(Name|Other Locations|Recent)\b/.test(t)), shown.join(' | '));
+    assert.ok(shown.includes('保存') && shown.includes('取消'), shown.join(' | '));
+    await xdotool('key', 'Escape');
+  });
+  assert.deepEqual(answer, { ok: true, value: null });
 });
 
 test('closing a question dialog with Escape is not a yes', async () => {
@@ -151,7 +164,7 @@ test('the page keeps being answered while a dialog is open', async () => {
       .then(([v, list]) => done([v, list.length]), (e) => done(String(e)));`, [notes]);
   assert.deepEqual(answers, ['1.0.3-0.3', fs.readdirSync(notes).length]);
   const dialog = await readDialog('Still open?', desk.env);
-  const ok = dialog.buttons.find((b) => b.name === 'OK');
+  const ok = dialog.buttons.find((b) => b.name === '确定');
   await clickAt(ok.x, ok.y);
   const result = await host.session.executeAsync(
     'const done = arguments[0]; window.__pendingAsk.then(done, (e) => done(String(e)));',
@@ -167,20 +180,20 @@ test("the page's alert and confirm are replaced by the native message dialog", a
     return a instanceof Promise;`);
   assert.equal(started, true);
   let dialog = await readDialog('Remove this note?', desk.env);
-  assert.deepEqual(dialog.buttons.map((b) => b.name), ['Cancel', 'OK']);
-  let button = dialog.buttons.find((b) => b.name === 'Cancel');
+  assert.deepEqual(dialog.buttons.map((b) => b.name), ['取消', '确定']);
+  let button = dialog.buttons.find((b) => b.name === '取消');
   await clickAt(button.x, button.y);
   assert.equal(await host.session.executeAsync('window.__confirm.then(arguments[0])'), false);
 
   await host.session.execute("window.__confirm = window.confirm('Remove it now?')");
   dialog = await readDialog('Remove it now?', desk.env);
-  button = dialog.buttons.find((b) => b.name === 'OK');
+  button = dialog.buttons.find((b) => b.name === '确定');
   await clickAt(button.x, button.y);
   assert.equal(await host.session.executeAsync('window.__confirm.then(arguments[0])'), true);
 
   await host.session.execute("window.__alert = window.alert('打开失败')");
   dialog = await readDialog('打开失败', desk.env);
-  assert.deepEqual(dialog.buttons.map((b) => b.name), ['OK']);
+  assert.deepEqual(dialog.buttons.map((b) => b.name), ['确定']);
   await clickAt(dialog.buttons[0].x, dialog.buttons[0].y);
   assert.equal(
     await host.session.executeAsync('window.__alert.then(() => arguments[0]("closed"))'),

@@ -1,12 +1,12 @@
 // Tab bookkeeping with the editor, the strip and the bridge replaced by small fakes.
-import { test, beforeEach } from 'node:test';
+import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { Documents, successorIndex } from '../../src/renderer/documents.js';
 
 globalThis.requestAnimationFrame = (fn) => setTimeout(fn, 0);
 const tick = () => new Promise((r) => setTimeout(r, 5));
 
-function setup(bridgeOverrides = {}) {
+function setup(bridgeOverrides = {}, settings = { autosave: false }) {
   const log = { flashes: [], alerts: [], renders: 0, written: [] };
   const view = { scrollDOM: { scrollTop: 0 }, state: null, setState(s) { this.state = s; }, focus() {} };
   const bridge = {
@@ -20,7 +20,7 @@ function setup(bridgeOverrides = {}) {
     bridge,
     strip: { render: () => log.renders++ },
     status: { updateStats() {}, setFile() {}, updateCursorPos() {} },
-    settings: () => ({ autosave: false }),
+    settings: () => settings,
     newState: (text) => ({ text }),
     rehighlight() {},
     renderPreviewNow() {},
@@ -133,16 +133,115 @@ test('closing tabs: right neighbour, new last, a fresh untitled tab, a declined 
   assert.equal(docs.tabs.length, 1);
 });
 
-test('autosave writes only a file-backed dirty tab, and marks it clean', async () => {
-  const { docs, log } = setup();
+test('a second close of a dirty tab while its question is open closes nothing else', async () => {
+  const { docs } = setup();
+  const [a, b, c] = ['a', 'b', 'c'].map((n) => docs.newTab(n, n, `/n/${n}`));
+  docs.activateTab(b.id);
+  docs.noteEdit('b edited');
+  const questions = [];
+  docs.d.confirmClose = (msg) => new Promise((resolve) => questions.push({ msg, resolve }));
+  const first = docs.closeTab(b.id);
+  const second = docs.closeTab(b.id);
+  await tick();
+  assert.equal(questions.length, 1, 'one question for one tab');
+  questions[0].resolve(true);
+  await Promise.all([first, second]);
+  assert.deepEqual(docs.tabs.map((t) => t.name), ['a', 'c']);
+  assert.equal(docs.activeId, c.id);
+  // Once answered, the tab can be asked about again (here: a declined close keeps it).
+  docs.noteEdit('c edited');
+  docs.d.confirmClose = async () => false;
+  await docs.closeTab(c.id);
+  await docs.closeTab(c.id);
+  assert.deepEqual(docs.tabs.map((t) => t.name), [a.name, 'c']);
+});
+
+// Autosave through its own timer: edits go through noteEdit + scheduleAutosave as in the page.
+// setImmediate is left to run for real: it lets settled writes reach the tab.
+const flush = () => new Promise((r) => setImmediate(r));
+
+function autosaveSetup(writeFile) {
+  const settings = { autosave: true };
+  const env = setup(writeFile ? { writeFile } : {}, settings);
+  const edit = (text) => {
+    env.docs.noteEdit(text);
+    env.docs.scheduleAutosave();
+  };
+  return { ...env, settings, edit };
+}
+
+test('autosave writes a file-backed tab 3 s after the last edit, never an untitled one', async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const { docs, log, edit } = autosaveSetup();
   docs.newTab();
-  docs.noteEdit('x');
-  await docs.autosaveNow();
+  edit('untitled text');
+  t.mock.timers.tick(5000);
+  await flush();
   assert.deepEqual(log.written, []);
-  const t = docs.newTab('a', 'a.md', '/n/a.md');
-  docs.noteEdit('ab');
-  await docs.autosaveNow();
-  assert.deepEqual(log.written, [['/n/a.md', 'ab']]);
-  assert.equal(t.dirty, false);
+  const tab = docs.newTab('a', 'a.md', '/n/a.md');
+  edit('ab');
+  t.mock.timers.tick(2000);
+  edit('abc');
+  t.mock.timers.tick(2999);
+  await flush();
+  assert.deepEqual(log.written, [], 'not before 3 s after the last edit');
+  t.mock.timers.tick(1);
+  await flush();
+  assert.deepEqual(log.written, [['/n/a.md', 'abc']]);
+  assert.equal(tab.dirty, false);
   assert.deepEqual(log.flashes, ['已自动保存']);
+});
+
+test('autosave does nothing while the setting is off, also when it is turned off after an edit', async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const { docs, log, edit, settings } = autosaveSetup();
+  const tab = docs.newTab('a', 'a.md', '/n/a.md');
+  settings.autosave = false;
+  edit('ab');
+  t.mock.timers.tick(10000);
+  settings.autosave = true;
+  edit('abc');
+  settings.autosave = false;
+  t.mock.timers.tick(10000);
+  await flush();
+  assert.deepEqual([log.written, tab.dirty], [[], true]);
+});
+
+test('a failed autosave says so and keeps the tab unsaved; the next edit tries again', async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  let fail = true;
+  const written = [];
+  const { docs, log, edit } = autosaveSetup(async (p, c) => {
+    if (fail) throw '写入失败: No space left on device (os error 28)';
+    written.push(c);
+  });
+  const tab = docs.newTab('a', 'a.md', '/n/a.md');
+  edit('ab');
+  t.mock.timers.tick(3000);
+  await flush();
+  assert.deepEqual([tab.dirty, log.flashes], [true, ['自动保存失败：写入失败: No space left on device (os error 28)']]);
+  fail = false;
+  edit('abc');
+  t.mock.timers.tick(3000);
+  await flush();
+  assert.deepEqual([tab.dirty, written], [false, ['abc']]);
+});
+
+test('an edit made during an autosave write keeps the tab unsaved and is written next', async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const writes = [];
+  const { docs, edit } = autosaveSetup((p, c) => new Promise((resolve) => writes.push({ c, resolve })));
+  const tab = docs.newTab('a', 'a.md', '/n/a.md');
+  edit('ab');
+  t.mock.timers.tick(3000);
+  assert.equal(writes.length, 1);
+  edit('abc'); // typed while the write is under way
+  writes[0].resolve(null);
+  await flush();
+  assert.equal(tab.dirty, true, 'the file holds the older text');
+  t.mock.timers.tick(3000);
+  assert.deepEqual(writes.map((w) => w.c), ['ab', 'abc']);
+  writes[1].resolve(null);
+  await flush();
+  assert.equal(tab.dirty, false);
 });

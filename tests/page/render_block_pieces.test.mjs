@@ -1,24 +1,23 @@
-// A long note is read by the block parser piece by piece (blockPieces) to keep each look-up
-// short. The pieces must give exactly the tokens of reading the whole note at once; these notes
-// sit on the borders where a block may run on past a blank line.
+// A long note is read by the block parser piece by piece (blockPieces, through markdown.js's
+// lexInPieces) to keep each look-up short. The pieces must give exactly the tokens of reading the
+// whole note at once; these notes sit on the borders where a block may run on past a blank line.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Lexer } from 'marked';
 import { blockPieces } from '../../src/renderer/markdown_syntax.js';
+import { lexInPieces, markdownParser } from '../../src/renderer/markdown.js';
 
-const options = { gfm: true, breaks: true };
+// Each read gets its own parser: the footnote extension keeps its list between its hooks.
+const sink = (tex, display) => (display ? `[D:${tex}]` : `[I:${tex}]`);
 
 function wholeTokens(text) {
-  return new Lexer(options).lex(text);
+  const parser = markdownParser(sink);
+  const tokens = new Lexer(parser.defaults).lex(text);
+  parser.walkTokens(tokens, parser.defaults.walkTokens);
+  return tokens;
 }
 
-function pieceTokens(text) {
-  const lexer = new Lexer(options);
-  for (const piece of blockPieces(text)) lexer.blockTokens(piece, lexer.tokens);
-  for (const { src, tokens } of lexer.inlineQueue) lexer.inlineTokens(src, tokens);
-  lexer.inlineQueue = [];
-  return lexer.tokens;
-}
+const pieceTokens = (text) => lexInPieces(markdownParser(sink), text);
 
 const notes = {
   'prose paragraphs': 'one\n\ntwo\nstill two\n\nthree',
@@ -36,6 +35,7 @@ const notes = {
   'a tab-indented continuation': 'Para\n\n\tcode\n\nText\n\n| a |\n|---|\n\n\t| b |\nend',
   'Chinese prose': '第一段\n\n第二段，==高亮==\n\n- 列表\n\n  续行\n\n第三段',
   'blank lines made of spaces': 'one\n   \ntwo\n\t\nthree',
+  'footnotes': 'Text[^1] and[^x].\n\n[^1]: One.\n\nMore\n\n[^x]: Two\n\n    continued.\n\nEnd',
 };
 
 test('reading in pieces gives the tokens of reading the whole note', () => {
@@ -49,4 +49,12 @@ test('a long note of prose and lists really is split', () => {
   assert.ok(blockPieces(note).length > 10);
   assert.equal(blockPieces(note).join(''), note, 'pieces cover the note exactly');
   assert.deepEqual(pieceTokens(note), wholeTokens(note));
+});
+
+test('a note with CRLF or CR line breaks gives the tokens of the same note with LF', () => {
+  for (const [name, text] of Object.entries(notes)) {
+    const want = pieceTokens(text);
+    assert.deepEqual(pieceTokens(text.replace(/\n/g, '\r\n')), want, `${name} (CRLF)`);
+    assert.deepEqual(pieceTokens(text.replace(/\n/g, '\r')), want, `${name} (CR)`);
+  }
 });

@@ -240,3 +240,74 @@ test('a formula key inside an attribute becomes the formula text', () => {
   const img = dom(render('![$x^2$](a.png)')).querySelector('img');
   assert.equal(img.getAttribute('alt'), 'x^2');
 });
+
+test('text that looks like a formula key stays as written, wherever it stands', () => {
+  const cases = [
+    // A note about the renderer itself, with formulas around the look-alike keys.
+    'First $a$, then `%%KATEX_0%%` in code and %%KATEX_1%% in prose, then $b$.',
+    '```\n%%KATEX_0%%\n```\n\n$a$',
+    '![%%KATEX_0%%](a.png) $a$',
+    '<span title="<!--KATEX_0-->">%%KATEX_0%%</span> $a$',
+  ];
+  for (const md of cases) {
+    const root = dom(render(md));
+    // Exactly the written formulas are typeset, and the look-alikes are still there as text.
+    assert.deepEqual(formulas(root), md.includes('$b$') ? ['a', 'b'] : ['a'], md);
+    const shown = root.textContent + [...root.querySelectorAll('[alt], [title]')].map((e) => e.getAttribute('alt') ?? e.getAttribute('title')).join();
+    assert.ok(shown.includes('%%KATEX_0%%') || shown.includes('<!--KATEX_0-->'), `${md}: ${root.innerHTML}`);
+  }
+  const code = dom(render('`%%KATEX_0%%` $x$')).querySelector('code');
+  assert.equal(code.textContent, '%%KATEX_0%%');
+  assert.equal(code.querySelector('.katex'), null);
+});
+
+test('notes with CRLF or CR line breaks render as with LF', () => {
+  const lf = '# 标题\n\n第一段\n第二行\n\n- 一\n- 二\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n$$\nx\n$$\n\n```js\nlet a;\n```\n';
+  const want = render(lf);
+  for (const [name, md] of [
+    ['CRLF', lf.replace(/\n/g, '\r\n')],
+    ['CR', lf.replace(/\n/g, '\r')],
+  ]) {
+    assert.equal(render(md), want, name);
+  }
+  const root = dom(want);
+  assert.deepEqual(
+    ['h1', 'p', 'li', 'table', '.katex-display', 'pre code'].map((s) => root.querySelectorAll(s).length),
+    [1, 1, 2, 1, 1, 1],
+  );
+});
+
+test('footnotes: numbered references, a list at the end, and ways back', () => {
+  const md = [
+    'One[^a], two[^b] and one again[^a]. Not a note: [^missing].',
+    '',
+    '[^b]: Second, with $x$.',
+    '[^a]: First <img src=x onerror="window.__pwned=1">.',
+    '',
+    'Last paragraph.',
+  ].join('\n');
+  const root = dom(render(md));
+  const refs = [...root.querySelectorAll('sup > a[data-fn-ref]')];
+  assert.deepEqual(refs.map((a) => [a.textContent, a.getAttribute('href')]), [
+    ['1', '#fn-a'],
+    ['2', '#fn-b'],
+    ['1', '#fn-a'],
+  ]);
+  assert.ok(root.textContent.includes('[^missing]'));
+  // The list comes last, in the order of first reference; each entry links back to every reference.
+  const section = root.querySelector('section.footnotes');
+  assert.equal(root.lastElementChild, section);
+  const items = [...section.querySelectorAll('ol > li')];
+  assert.deepEqual(items.map((li) => li.id), ['fn-a', 'fn-b']);
+  const backs = items.map((li) => [...li.querySelectorAll('a[data-fn-backref]')].map((a) => a.getAttribute('href')));
+  assert.deepEqual(backs, [['#fn-ref-a', '#fn-ref-a-2'], ['#fn-ref-b']]);
+  for (const href of backs.flat()) assert.ok(root.querySelector(href), href);
+  assert.deepEqual(formulas(section), ['x']);
+  // Links within the note stay in the preview; the footnote text is sanitised like the rest.
+  for (const a of root.querySelectorAll('a[href^="#"]')) assert.equal(a.getAttribute('target'), null);
+  assert.equal(section.querySelector('img').getAttribute('onerror'), null);
+  // Rendering again (also after a note without footnotes) gives the same HTML.
+  const first = render(md);
+  render('plain [^a] text');
+  assert.equal(render(md), first);
+});

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/clip/entities.h"
+#include "core/clip/script_address.h"
 #include "core/clip/text_rules.h"
 
 namespace scrivlet {
@@ -71,12 +72,19 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kStructu
 constexpr std::string_view kAutolinkOpen = "\uFDD0";
 constexpr std::string_view kAutolinkClose = "\uFDD1";
 
-std::string replace_literal(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
+// One pass that builds a new string, so the cost stays linear in the number of occurrences.
+std::string replace_literal(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(from); at != std::string_view::npos;
+       at = text.find(from, at + from.size())) {
+    out.append(text, copied, at - copied);
+    out.append(to);
+    copied = at + from.size();
   }
-  return text;
+  out.append(text, copied);
+  return out;
 }
 
 // Applies one element rule in place.
@@ -115,7 +123,7 @@ Result<std::string> inline_code(MatchGroups g) {
 
 Result<std::string> image(MatchGroups g) {
   std::string_view source = g[1];
-  if (source.starts_with("data:")) return std::string();
+  if (source.starts_with("data:") || is_script_address(source)) return std::string();
   return "\n\n![](" + std::string(source) + ")\n\n";
 }
 
@@ -123,7 +131,7 @@ Result<std::string> link(MatchGroups g) {
   std::string_view address = g[1];
   auto text = inner_text(g[2]);
   if (!text) return fail(text.error());
-  if (text->empty() || address.starts_with("javascript:")) return std::string();
+  if (text->empty() || is_script_address(address)) return std::string();
   if (*text == address) {
     return std::string(kAutolinkOpen) + std::string(address) + std::string(kAutolinkClose);
   }
@@ -165,7 +173,7 @@ Result<std::string> inner_text(std::string_view html) {
 Result<std::string> html_to_markdown(std::string_view html) {
   std::string text(html);
   for (std::string_view marker : {kAutolinkOpen, kAutolinkClose}) {
-    text = replace_literal(std::move(text), marker, "\uFFFD");
+    text = replace_literal(text, marker, "\uFFFD");
   }
   for (std::string_view pattern : kRemovedElements) {
     auto next = replace_all(text, pattern, "");
@@ -196,8 +204,8 @@ Result<std::string> html_to_markdown(std::string_view html) {
     text = std::move(next).value();
   }
 
-  text = replace_literal(std::move(text), kAutolinkOpen, "<");
-  text = replace_literal(std::move(text), kAutolinkClose, ">");
+  text = replace_literal(text, kAutolinkOpen, "<");
+  text = replace_literal(text, kAutolinkClose, ">");
 
   auto decoded = decode_entities(text);
   if (!decoded) return fail(decoded.error());

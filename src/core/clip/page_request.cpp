@@ -21,6 +21,8 @@ struct Hop {
   bool final_head = false;  // a 2xx head arrived: later failures happen while reading the body
   enum class Stop { None, Redirect, Status } stop = Stop::None;
   std::string body;
+  std::size_t max_body_bytes = 0;
+  bool body_too_large = false;
 };
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -53,7 +55,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   std::size_t length = size * count;
   std::string_view line(data, length);
   if (line.starts_with("HTTP/")) {
+    std::size_t cap = hop.max_body_bytes;
     hop = Hop{};
+    hop.max_body_bytes = cap;
     std::size_t space = line.find(' ');
     if (space != std::string_view::npos && space + 4 <= line.size()) {
       long code = 0;
@@ -80,9 +84,22 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return length;
 }
 
+// Stops the transfer (a write error) once the decoded body would pass its cap.
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Hop*>(user)->body.append(data, size * count);
-  return size * count;
+  auto& hop = *static_cast<Hop*>(user);
+  std::size_t length = size * count;
+  if (length > hop.max_body_bytes - hop.body.size()) {
+    hop.body_too_large = true;
+    return 0;
+  }
+  hop.body.append(data, length);
+  return length;
+}
+
+std::string body_limit_text(std::size_t limit) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  if (limit % kMiB == 0) return std::to_string(limit / kMiB) + " MB";
+  return std::to_string(limit) + " bytes";
 }
 
 std::string describe(CURLcode rc, const char* error_buffer) {
@@ -154,6 +171,7 @@ Result<FetchedPage> request_page(std::string_view url, const PageRequestLimits& 
     ProxyChoice proxy = choose_proxy(*address);
     error_buffer[0] = '\0';
     hop = Hop{};
+    hop.max_body_bytes = limits.max_body_bytes;
     CURLcode rc = curl_easy_setopt(curl.get(), CURLOPT_URL, address->c_str());
     if (rc == CURLE_OK) rc = curl_easy_setopt(curl.get(), CURLOPT_PROXY, proxy.proxy.c_str());
     if (rc == CURLE_OK) rc = curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, proxy.no_proxy.c_str());
@@ -177,6 +195,11 @@ Result<FetchedPage> request_page(std::string_view url, const PageRequestLimits& 
       address = std::move(next);
       ++redirects;
       continue;
+    }
+    if (hop.body_too_large) {
+      hop.body = std::string();
+      return fail(std::string(kReadFailedPrefix) + "the page is larger than " +
+                  body_limit_text(limits.max_body_bytes) + " once decompressed");
     }
     if (rc != CURLE_OK) {
       std::string why = describe(rc, error_buffer);

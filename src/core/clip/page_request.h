@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace scrivlet {
 struct PageRequestLimits {
   std::chrono::milliseconds time_limit{25000};  // connection, request, redirects and body
   int max_redirects = 10;
+  // The body after its content coding is undone; a small compressed page can inflate without
+  // bound, and the whole body is held in memory.
+  std::size_t max_body_bytes = std::size_t{64} * 1024 * 1024;
 };
 
 struct FetchedPage {

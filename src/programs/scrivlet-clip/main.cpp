@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clip_options.h"
+#include "core/app_config.h"
 #include "core/clip/article_fetcher.h"
 #include "core/clip/body_decoding.h"
 #include "core/clip/html_to_markdown.h"
@@ -46,8 +47,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto options = scrivlet::clip_program::parse_options(args);
   if (!options) {
-    std::cerr << options.error();
+    std::cerr << options.error() << "Try 'scrivlet-clip --help' for more information.\n";
     return 2;
+  }
+  if (options->mode == scrivlet::clip_program::Mode::Help) {
+    std::cout << scrivlet::clip_program::kUsage;
+    return 0;
+  }
+  if (options->mode == scrivlet::clip_program::Mode::Version) {
+    std::cout << "scrivlet-clip (" << scrivlet::app_config::kProductName << ") "
+              << scrivlet::app_config::kVersion << '\n';
+    return 0;
   }
   auto output = run(*options);
   if (!output) {

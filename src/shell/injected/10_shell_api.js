@@ -8,7 +8,7 @@
   const call = (name, args) => host.invoke(name, args === undefined ? {} : args);
   const opts = (o) => (o && typeof o === 'object' ? o : {});
 
-  const listeners = { 'close-requested': new Set(), 'drag-drop': new Set(), 'open-files': new Set() };
+  const listeners = { 'close-requested': new Set(), 'drag-drop': new Set(), 'fs-change': new Set(), 'open-files': new Set() };
 
   // Adds a listener; answers a Promise of the function that removes it. The shell learns that the
   // page listens for close requests when the first listener comes and the last one goes.
@@ -78,12 +78,12 @@
       }
       return true;
     }
-    if (name === 'drag-drop') {
-      for (const { handler } of [...listeners['drag-drop']]) {
+    if (name === 'drag-drop' || name === 'fs-change') {
+      for (const { handler } of [...listeners[name]]) {
         try {
-          handler({ event: 'drag-drop', payload });
+          handler({ event: name, payload });
         } catch (e) {
-          console.error('drag-drop handler failed', e);
+          console.error(`${name} handler failed`, e);
         }
       }
       return true;
@@ -179,6 +179,7 @@
     dialog,
     clipboard: Object.freeze({
       readText: () => call('clipboard.read_text'),
+      read: () => call('clipboard.read'),
       writeText: (text) => call('clipboard.write_text', { text }),
     }),
     opener: Object.freeze({
@@ -188,6 +189,12 @@
     }),
     window: win,
     process: Object.freeze({ relaunch: () => call('process.restart') }),
+    // Changes on disk: watch(files, folders) replaces what is watched; onChange hears
+    // { path, kind: 'file' | 'folder', exists } for each changed path.
+    fs: Object.freeze({
+      watch: (files, folders) => call('watch.set', { files, folders }),
+      onChange: (handler) => listen('fs-change', handler),
+    }),
     app: Object.freeze({
       getName: () => call('app.name'),
       getVersion: () => call('app.version'),

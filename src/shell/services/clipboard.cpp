@@ -1,9 +1,15 @@
-// "clipboard.read_text" and "clipboard.write_text" on the desktop's clipboard (not the primary
-// selection). Reading asks the clipboard's owner for text without blocking the main loop; a
-// clipboard that holds no text answers null.
+// "clipboard.read_text", "clipboard.read" and "clipboard.write_text" on the desktop's clipboard
+// (not the primary selection). Reading asks the clipboard's owner for text without blocking the
+// main loop; a clipboard that holds no text answers null.
+//
+// "clipboard.read" also tells whether the copying program marked the content as secret: password
+// managers offer the target "x-kde-passwordManagerHint" with the value "secret" (X11 and
+// Wayland alike). A secret is answered as {text: null, secret: true}; its text never reaches the
+// page.
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string_view>
 
 #include "shell/services/once_reply.h"
 #include "shell/services/registrations.h"
@@ -25,6 +31,63 @@ void read_text(const ShellReply& reply) {
       request.release());
 }
 
+constexpr const char* kPasswordManagerHint = "x-kde-passwordManagerHint";
+
+Json clipboard_entry(const gchar* text, bool secret) {
+  return Json{{"text", text != nullptr && !secret ? Json(std::string(text)) : Json(nullptr)},
+              {"secret", secret}};
+}
+
+bool marked_secret(GtkSelectionData* data) {
+  if (data == nullptr || gtk_selection_data_get_length(data) <= 0) return false;
+  const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+  std::string_view value(bytes, static_cast<std::size_t>(gtk_selection_data_get_length(data)));
+  while (!value.empty() && (value.back() == '\0' || value.back() == '\n' || value.back() == ' ')) {
+    value.remove_suffix(1);
+  }
+  return value == "secret";
+}
+
+// One "clipboard.read": the hint, then the text, then the hint again, so that an owner that
+// changes between the two reads cannot slip a secret's text through as a plain one.
+struct EntryRead {
+  OnceReply reply;
+  std::string text;
+  bool has_text = false;
+};
+
+void ask_hint(std::unique_ptr<EntryRead> read, GtkClipboardReceivedFunc then) {
+  gtk_clipboard_request_contents(desktop_clipboard(),
+                                 gdk_atom_intern_static_string(kPasswordManagerHint), then,
+                                 read.release());
+}
+
+void on_second_hint(GtkClipboard*, GtkSelectionData* data, gpointer user) {
+  std::unique_ptr<EntryRead> read(static_cast<EntryRead*>(user));
+  bool secret = marked_secret(data);
+  read->reply.succeed(clipboard_entry(read->has_text ? read->text.c_str() : nullptr, secret));
+}
+
+void on_text(GtkClipboard*, const gchar* text, gpointer user) {
+  std::unique_ptr<EntryRead> read(static_cast<EntryRead*>(user));
+  if (text == nullptr) return read->reply.succeed(clipboard_entry(nullptr, false));
+  read->text = text;
+  read->has_text = true;
+  ask_hint(std::move(read), &on_second_hint);
+}
+
+void on_first_hint(GtkClipboard*, GtkSelectionData* data, gpointer user) {
+  std::unique_ptr<EntryRead> read(static_cast<EntryRead*>(user));
+  if (marked_secret(data)) return read->reply.succeed(clipboard_entry(nullptr, true));
+  gtk_clipboard_request_text(desktop_clipboard(), &on_text, read.release());
+}
+
+void read_entry(const ShellReply& reply) {
+  auto read = std::make_unique<EntryRead>(
+      EntryRead{OnceReply(reply, CommandAnswer{true, clipboard_entry(nullptr, false)}), {}, false});
+  ask_hint(std::move(read), &on_first_hint);
+}
+
 void write_text(const Json& json, const ShellReply& reply) {
   auto text = ServiceArgs("clipboard.write_text", json).string("text");
   if (!text) return reply({false, Json(text.error())});
@@ -40,6 +103,7 @@ void write_text(const Json& json, const ShellReply& reply) {
 void register_clipboard(ShellOperations& operations) {
   operations.add("clipboard.read_text",
                  [](const Json&, const ShellReply& reply) { read_text(reply); });
+  operations.add("clipboard.read", [](const Json&, const ShellReply& reply) { read_entry(reply); });
   operations.add("clipboard.write_text", &write_text);
 }
 

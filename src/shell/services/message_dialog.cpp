@@ -39,10 +39,9 @@ void add_page_button(GtkDialog* dialog, const std::string& label, gint response)
   gtk_dialog_add_action_widget(dialog, button, response);
 }
 
-// GTK's own standard label in the user's language ("_OK", "_Cancel").
-void add_standard_button(GtkDialog* dialog, const char* gtk_label, gint response) {
-  gtk_dialog_add_button(dialog, g_dgettext("gtk30", gtk_label), response);
-}
+// The interface's own labels when the page names none.
+constexpr const char* kDefaultOkLabel = "确定";
+constexpr const char* kDefaultCancelLabel = "取消";
 
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
   static_cast<MessageRequest*>(data)->answer.succeed(Json(response == GTK_RESPONSE_OK));
@@ -78,13 +77,13 @@ void show_message(MainWindow& window, const Json& json, const ShellReply& reply)
     if (*cancel_label) {
       add_page_button(dialog, **cancel_label, GTK_RESPONSE_CANCEL);
     } else {
-      add_standard_button(dialog, "_Cancel", GTK_RESPONSE_CANCEL);
+      add_page_button(dialog, kDefaultCancelLabel, GTK_RESPONSE_CANCEL);
     }
   }
   if (*ok_label) {
     add_page_button(dialog, **ok_label, GTK_RESPONSE_OK);
   } else {
-    add_standard_button(dialog, "_OK", GTK_RESPONSE_OK);
+    add_page_button(dialog, kDefaultOkLabel, GTK_RESPONSE_OK);
   }
   gtk_dialog_set_default_response(dialog, GTK_RESPONSE_OK);
 

@@ -12,6 +12,7 @@
 
 #include "core/system_error.h"
 #include "shell/gobject_ptr.h"
+#include "shell/interface_language.h"
 #include "shell/services/once_reply.h"
 #include "shell/services/registrations.h"
 #include "shell/services/service_args.h"
@@ -21,11 +22,14 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kOpenableSchemes{"http", "https", "mailto", "tel"};
 
+// Programs opened for the user run in the user's own language, not the interface's.
 GObjectPtr<GAppLaunchContext> launch_context() {
   GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr) return GObjectPtr<GAppLaunchContext>(g_app_launch_context_new());
-  return GObjectPtr<GAppLaunchContext>(
-      G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
+  GObjectPtr<GAppLaunchContext> context(
+      display == nullptr ? g_app_launch_context_new()
+                         : G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
+  give_user_language(context.get());
+  return context;
 }
 
 // Opens `uri` with the desktop's default handler and answers null, or the desktop's reason.

@@ -12,12 +12,14 @@ namespace scrivlet::shell {
 
 class CloseRequest;
 class OpenRequests;
+class FileWatch;
 class PointerPress;
 
 void register_app_info(ShellOperations& operations);
 void register_opener(ShellOperations& operations);
 void register_file_dialogs(ShellOperations& operations, MainWindow& window);
 void register_message_dialog(ShellOperations& operations, MainWindow& window);
+void register_prompt_dialog(ShellOperations& operations, MainWindow& window);
 void register_clipboard(ShellOperations& operations);
 // `arguments`: the command line the program was started with, program name first.
 void register_process(ShellOperations& operations, CloseRequest& close_request,
@@ -29,5 +31,7 @@ void register_window_control(ShellOperations& operations, MainWindow& window,
 // "open-files" events too.
 void register_close_request(ShellOperations& operations, CloseRequest& close_request,
                             OpenRequests& open_requests);
+// "watch.set": the files and folders whose changes on disk the page hears of.
+void register_file_watch(ShellOperations& operations, FileWatch& watch);
 
 }  // namespace scrivlet::shell

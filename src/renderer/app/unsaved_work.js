@@ -1,0 +1,104 @@
+// Never losing a word: the recovery journal of unsaved tabs (restored at the next start after a
+// crash) and the following of changes made on disk, with the status bar's lasting notice that
+// both use.
+//
+// app.js use:
+//   const unsaved = installUnsavedWork({ docs, view, bridge, panels, flash: flashStatus, test: window.__test });
+//   on every document change: unsaved.noteChange();
+//   at start-up: unsaved.restore();   when the user quits without saving: await unsaved.discard();
+import { StatusNotice } from './status_notice.js';
+import { DiskChanges, diskWatch, openDiskVersion } from './disk_changes.js';
+import { RecoveryJournal } from '../recovery/recovery_journal.js';
+import { journalStore } from '../recovery/journal_store.js';
+
+const messageOf = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
+
+export function restoredMessage(count, changed) {
+  const base = `已恢复 ${count} 个上次未保存的文档`;
+  return changed > 0 ? `${base}，其中 ${changed} 个的文件在磁盘上已更改（磁盘版本已在旁边打开）` : base;
+}
+
+export function installUnsavedWork({ docs, view, bridge, panels, flash, test = null, doc = document }) {
+  const notice = new StatusNotice(doc.getElementById('statusbar'));
+  const store = journalStore();
+  const journal = new RecoveryJournal({
+    store,
+    getTabs: () => docs.tabs,
+    onError: (message) => flash(`恢复记录失败：${message}`),
+  });
+  docs.onTabsChanged(() => journal.schedule());
+
+  const disk = new DiskChanges({
+    docs,
+    view,
+    fs: diskWatch(),
+    readFile: (path) => bridge.readFile(path),
+    notice,
+    flash,
+    refreshDir: (dir) => panels.tree?.refreshDir?.(dir),
+    folders: () => {
+      const tree = panels.tree;
+      if (!tree?.rootPath) return [];
+      return [tree.rootPath, ...(tree.expanded instanceof Set ? tree.expanded : [])];
+    },
+  });
+  disk.attach();
+
+  async function restore() {
+    const restored = await journal.restore({
+      open: (record) => docs.newTab(record.text, record.name ?? '未命名', record.path, true),
+      readDisk: async (path) => {
+        try {
+          return String(await bridge.readFile(path));
+        } catch {
+          return null;
+        }
+      },
+    });
+    if (restored.length === 0) return restored;
+    const changed = restored.filter((r) => r.changed && r.disk !== null);
+    for (const { tab, disk: text } of changed) {
+      openDiskVersion(docs, tab, text);
+      docs.activateTab(tab.id);
+    }
+    notice.show(restoredMessage(restored.length, changed.length), [{ label: '知道了', run() {} }], 'recovery');
+    return restored;
+  }
+
+  // The user chose to quit without saving: nothing of this run is to come back.
+  async function discard() {
+    journal.stop();
+    await journal.clear().catch((e) => console.error('journal not cleared', messageOf(e)));
+  }
+
+  if (test) {
+    test.recovery = {
+      flush: () => journal.flush(),
+      keys: async () => (await store.list()).map((e) => e.key).sort(),
+      session: () => journal.session,
+      notice: () => notice.text(),
+      tabs: () => docs.tabs.map((t) => ({ name: t.name, path: t.path, dirty: t.dirty, doc: t.doc })),
+      // For the benchmark: `n` one-character edits at the end of the active tab, with the journal
+      // on or off, answering the mean time per edit; and one flush, answering the time the page
+      // thread spends on it and the time until the store has it.
+      async typeAtEnd(n, journalOn) {
+        if (journalOn) journal.resume();
+        else journal.stop();
+        const start = performance.now();
+        for (let i = 0; i < n; i++) view.dispatch({ changes: { from: view.state.doc.length, insert: '字' } });
+        const perEdit = (performance.now() - start) / n;
+        journal.resume();
+        return perEdit;
+      },
+      async timeFlush() {
+        view.dispatch({ changes: { from: view.state.doc.length, insert: '。' } });
+        const start = performance.now();
+        const written = journal.flush();
+        const pageThread = performance.now() - start;
+        await written;
+        return [pageThread, performance.now() - start];
+      },
+    };
+  }
+  return { noteChange: () => journal.schedule(), restore, discard, journal, disk, notice };
+}

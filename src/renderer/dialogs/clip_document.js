@@ -1,0 +1,25 @@
+// The texts of a web clip: the address as sent, the new tab's text and name, and the status
+// line's messages.
+import { failureText } from '../status_text.js';
+
+export const CLIP_RUNNING = '正在抓取…';
+export const CLIP_EMPTY = '未提取到正文';
+export const CLIP_DONE = '剪藏完成';
+export const CLIP_FAILED_PREFIX = '抓取失败：';
+
+// The field's text without surrounding white space; empty means "do nothing".
+export function clipAddress(fieldText) {
+  return String(fieldText ?? '').trim();
+}
+
+// The new tab for an article record, or null when the record has no body.
+export function clipDocument(record, address) {
+  if (!record || typeof record.markdown !== 'string' || record.markdown === '') return null;
+  const title = typeof record.title === 'string' ? record.title : '';
+  const text = `# ${title || '未命名'}\n\n> 来源：${address}\n\n${record.markdown}\n`;
+  return { text, name: `${title || '剪藏'}.md` };
+}
+
+export function clipFailure(err) {
+  return CLIP_FAILED_PREFIX + failureText(err);
+}

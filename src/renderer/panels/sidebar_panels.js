@@ -1,0 +1,97 @@
+// Builds the sidebar's notes panels and wires their controls: the file tree with its search box,
+// the virtual folders with their picker and drop target, and the outline.
+import { FileTree } from './file_tree.js';
+import { FileNameSearch } from './tree_search.js';
+import { VFolderStore } from './vfolder_store.js';
+import { VFolderTree } from './vfolders.js';
+import { VFolderPicker } from './vfolder_picker.js';
+import { OutlinePanel } from './outline_panel.js';
+import { failureText } from '../status_text.js';
+
+const NEW_NOTE_NAME = '未命名.md';
+const NEW_NOTE_TEXT = '# 新建文档\n\n';
+const STORE_UNREADABLE = '分类文件夹数据无法读取，原内容已备份，现从空白开始';
+
+function localStore() {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+// deps: bridge, docs, view, panels (the application's panel references), flashStatus(msg),
+// testTarget (the page's test object, optional).
+export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, testTarget }) {
+  const $ = (id) => document.getElementById(id);
+
+  const tree = new FileTree($('filetree'), (path) => docs.openFileByPath(path), {
+    listDir: (path) => bridge.listDir(path),
+    searchFiles: (root, query, limit) => bridge.searchFiles(root, query, limit),
+    countEl: $('search-count'),
+  });
+  panels.tree = tree;
+  const search = new FileNameSearch({ input: $('tree-search'), prev: $('search-prev'), next: $('search-next') }, tree);
+  panels.treeSearch = search;
+
+  // "打开文件夹": the button here, and the command of the same name.
+  const openFolder = async () => {
+    let folder;
+    try {
+      folder = await bridge.pickFolder();
+    } catch (e) {
+      console.error('pick folder failed', e);
+      return;
+    }
+    if (folder) await tree.setRoot(folder);
+  };
+  panels.openFolder = openFolder;
+  $('btn-open-folder').addEventListener('click', openFolder);
+
+  const store = new VFolderStore({ storage: localStore() });
+  // Said once start-up has drawn the status bar, which would otherwise write over it.
+  if (store.loadProblem) {
+    console.warn(STORE_UNREADABLE);
+    setTimeout(() => flashStatus(STORE_UNREADABLE), 0);
+  }
+  const vfolders = new VFolderTree($('vfold-tree'), store, {
+    toast: flashStatus,
+    openFile: (path) => docs.openFileByPath(path),
+    confirm: (message, title) => bridge.confirm(message, title),
+    newFile: async (folderId) => {
+      let path;
+      try {
+        path = await bridge.saveAs(NEW_NOTE_NAME, NEW_NOTE_TEXT);
+      } catch (e) {
+        flashStatus(`保存失败：${failureText(e)}`);
+        return;
+      }
+      if (!path) return;
+      store.moveFileToFolder(path, folderId);
+      vfolders.render();
+      await docs.openFileByPath(path);
+      flashStatus('已新建并归入文件夹');
+    },
+  });
+  panels.vfolders = vfolders;
+  vfolders.render();
+  $('btn-new-vfolder').addEventListener('click', () => vfolders.startEdit(null, 1));
+  new VFolderPicker($('filetree'), store, vfolders, flashStatus);
+  bridge.onDragDrop((event) => vfolders.onShellDrag(event));
+
+  const outline = new OutlinePanel($('outline-list'), {
+    view,
+    activeTab: () => docs.activeTab(),
+    countEl: $('outline-count'),
+  });
+  panels.outline = outline;
+  outline.update('');
+  $('btn-outline-refresh').addEventListener('click', () => outline.updateNow());
+
+  if (testTarget) {
+    testTarget.getOutline = () => outline.items.map(({ level, text, line }) => ({ level, text, line }));
+  }
+
+  const first = bridge.inHost ? tree.render() : tree.setRoot(bridge.mockRoot);
+  return first;
+}

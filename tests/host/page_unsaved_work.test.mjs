@@ -1,0 +1,109 @@
+// Unsaved work in the real host: tabs journaled before a kill come back at the next start, and
+// open notes follow changes made on disk by other programs, but not the program's own saves.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startHost, stopHostProcesses } from './webdriver.mjs';
+
+const CTRL = '\uE009';
+const hosts = [];
+after(async () => {
+  for (const h of hosts) await h.close();
+});
+
+async function start(options) {
+  const host = await startHost(options);
+  hosts.push(host);
+  await host.session.waitFor('return !!(window.__test && window.__test.recovery)');
+  return host;
+}
+
+const open = (host, p) =>
+  host.session.executeAsync('const done = arguments[1]; window.__test.openFileByPath(arguments[0]).then(done, (e) => done("ERR " + e));', [p]);
+
+test('unsaved tabs survive a kill and come back with their names and paths', async () => {
+  const first = await start();
+  const dir = fs.mkdtempSync(path.join(first.dirs.tmp, 'notes-'));
+  const a = path.join(dir, '甲.md');
+  const b = path.join(dir, 'b.md');
+  fs.writeFileSync(a, 'a on disk\n');
+  fs.writeFileSync(b, 'b on disk\n');
+  const s = first.session;
+  await s.execute('window.__test.setDoc("未命名的草稿")');
+  assert.equal(await open(first, a), true);
+  await s.execute('window.__test.setDoc("a edited")');
+  assert.equal(await open(first, b), true);
+  await s.execute('window.__test.setDoc("b edited")');
+  await s.executeAsync('window.__test.recovery.flush().then(arguments[0])');
+  const keys = await s.executeAsync('window.__test.recovery.keys().then(arguments[0])');
+  assert.equal(keys.length, 3);
+
+  // Killed without a chance to save; meanwhile another program changes one of the notes.
+  await stopHostProcesses(first.dirs.config, 0);
+  fs.writeFileSync(b, 'b changed elsewhere\n');
+
+  const second = await start({ home: first.dirs.root });
+  const shown = await second.session.waitFor('const t = window.__test.recovery.notice(); return t.startsWith("已恢复") && t;');
+  assert.equal(shown, '已恢复 3 个上次未保存的文档，其中 1 个的文件在磁盘上已更改（磁盘版本已在旁边打开）');
+  const tabs = await second.session.execute('return window.__test.recovery.tabs()');
+  assert.deepEqual(tabs, [
+    { name: '未命名', path: null, dirty: false, doc: '' },
+    { name: '未命名', path: null, dirty: true, doc: '未命名的草稿' },
+    { name: '甲.md', path: a, dirty: true, doc: 'a edited' },
+    { name: 'b.md', path: b, dirty: true, doc: 'b edited' },
+    { name: 'b.md（磁盘版本）', path: null, dirty: false, doc: 'b changed elsewhere\n' },
+  ]);
+  // The old run's entries are gone once this run has journaled the tabs again.
+  const after = await second.session.executeAsync('window.__test.recovery.keys().then(arguments[0])');
+  const session = await second.session.execute('return window.__test.recovery.session()');
+  assert.equal(after.length, 3);
+  assert.ok(after.every((k) => k.startsWith(`${session}-`)), after.join());
+  assert.equal(fs.readFileSync(b, 'utf8'), 'b changed elsewhere\n', 'nothing is written to the notes');
+});
+
+test('open notes follow changes on disk; the program’s own saves change nothing', async () => {
+  const host = await start();
+  const s = host.session;
+  const page = (script, args) => s.execute(script, args);
+  const dir = fs.mkdtempSync(path.join(host.dirs.tmp, 'watched-'));
+  const note = path.join(dir, 'c.md');
+  const lines = Array.from({ length: 400 }, (_, i) => `line ${i + 1}`);
+  fs.writeFileSync(note, lines.join('\n') + '\n');
+  assert.equal(await open(host, note), true);
+  await page('window.__test.jumpTo(window.__test.getDoc().indexOf("line 200"))');
+  await new Promise((r) => setTimeout(r, 1000)); // the shell watches the file from now on
+  const before = await page('return [document.querySelector("#editor .cm-scroller").scrollTop, document.querySelector("#editor .cm-activeLine").textContent]');
+
+  // Another program appends: the clean tab reloads, the cursor's line and the scroll stay.
+  fs.appendFileSync(note, 'appended elsewhere\n');
+  await s.waitFor('return window.__test.getDoc().endsWith("appended elsewhere\\n")');
+  const reloaded = await page('return [document.querySelector("#editor .cm-scroller").scrollTop, document.querySelector("#editor .cm-activeLine").textContent, window.__test.getTabs()[1].dirty]');
+  assert.deepEqual(reloaded, [...before, false]);
+
+  // Our own save: no reload, no notice.
+  await page('window.__test.setDoc("saved by us\\n")');
+  await s.actions([{ type: 'key', id: 'k', actions: [{ type: 'keyDown', value: CTRL }, { type: 'keyDown', value: 's' }, { type: 'keyUp', value: 's' }, { type: 'keyUp', value: CTRL }] }]);
+  await s.waitFor('return !window.__test.getTabs()[1].dirty');
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.equal(await page('return document.getElementById("stat-save").textContent'), '已保存');
+  assert.equal(await page('return window.__test.recovery.notice()'), '');
+
+  // Unsaved edits stay; the status bar offers the disk version.
+  await page('window.__test.setDoc("my unsaved words\\n")');
+  fs.writeFileSync(note, 'their words\n');
+  const offered = await s.waitFor('return window.__test.recovery.notice()');
+  assert.equal(offered, '「c.md」在磁盘上已更改，你的修改尚未保存');
+  assert.equal(await page('return window.__test.getDoc()'), 'my unsaved words\n');
+  await page('[...document.querySelectorAll("#status-notice button")].find((b) => b.textContent === "查看磁盘版本").click()');
+  assert.deepEqual((await page('return window.__test.recovery.tabs()')).slice(1), [
+    { name: 'c.md', path: note, dirty: true, doc: 'my unsaved words\n' },
+    { name: 'c.md（磁盘版本）', path: null, dirty: false, doc: 'their words\n' },
+  ]);
+
+  // Deleted: the tab stays open with its text, unsaved.
+  fs.rmSync(note);
+  const gone = await s.waitFor('const t = window.__test.recovery.notice(); return t.includes("已在磁盘上删除") && t;');
+  assert.equal(gone, '「c.md」已在磁盘上删除，标签页中的内容尚未保存');
+  assert.deepEqual((await page('return window.__test.recovery.tabs()'))[1], { name: 'c.md', path: note, dirty: true, doc: 'my unsaved words\n' });
+});
