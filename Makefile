@@ -1,12 +1,13 @@
 # Front door. `make run` installs what is missing, builds and starts the editor; `make test`
 # installs, builds and runs every test; `make bench` prints the benchmark figures; `make fuzz`
-# runs each fuzz harness for FUZZ_SECONDS seconds (default 300).
+# runs each fuzz harness for FUZZ_SECONDS seconds (default 300); `make package` builds the Debian
+# package.
 BUILD ?= build
 CMAKE_FLAGS ?= -G Ninja -DSCRIVLET_WERROR=ON
 
 FUZZ_SECONDS ?= 300
 
-.PHONY: deps build run test bench fuzz clean
+.PHONY: deps build run test bench fuzz package clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -26,6 +27,10 @@ bench: deps build
 
 fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzz.sh
+
+# The Debian package (desktop entry, icons, metainfo, Markdown association) in $(BUILD)/package.
+package: deps build
+	bash scripts/build-deb.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-fuzz.configure.log

@@ -13,6 +13,7 @@ packages=(
   chromium poppler-utils
   python3 fonts-noto-cjk dbus-x11 at-spi2-core pandoc
   openbox dbus-daemon python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
+  minisign desktop-file-utils appstream dpkg-dev binutils shared-mime-info
 )
 
 missing=()

@@ -17,4 +17,14 @@ inline constexpr int kMinInnerWidth = 820;
 inline constexpr int kMinInnerHeight = 520;
 inline constexpr std::string_view kWindowStateFileName = ".window-state.json";
 
+// The key that update packages must be signed with: a minisign public key file as one base64
+// block. A release build passes its own with -DSCRIVLET_UPDATE_PUBLIC_KEY=...; only the public
+// half ever lives here.
+#ifndef SCRIVLET_UPDATE_PUBLIC_KEY
+#define SCRIVLET_UPDATE_PUBLIC_KEY                                                           \
+  "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRERGODMwNTJCREQwQ0M4RApSV1NOek5DOVVqRDQz" \
+  "VVdmMjJyRmFpZTVva25VUmpHMXdBWldYQnFqTWtubmdoenF5T0hROU90cgo="
+#endif
+inline constexpr std::string_view kUpdatePublicKey = SCRIVLET_UPDATE_PUBLIC_KEY;
+
 }  // namespace scrivlet::app_config

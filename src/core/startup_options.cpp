@@ -1,6 +1,25 @@
 #include "core/startup_options.h"
 
+#include <glib.h>
+
 namespace scrivlet {
+namespace {
+
+std::string file_argument(std::string_view a) {
+  std::string text(a);
+  if (text.starts_with("file:")) {
+    if (gchar* path = g_filename_from_uri(text.c_str(), nullptr, nullptr)) {
+      text = path;
+      g_free(path);
+    }
+  }
+  gchar* absolute = g_canonicalize_filename(text.c_str(), nullptr);
+  std::string result = absolute;
+  g_free(absolute);
+  return result;
+}
+
+}  // namespace
 
 StartupOptions parse_startup_options(std::span<const char* const> args) {
   StartupOptions options;
@@ -13,6 +32,7 @@ StartupOptions parse_startup_options(std::span<const char* const> args) {
     constexpr std::string_view kPrintToPdf = "--print-to-pdf=";
     if (a.starts_with(kPrintToPdf))
       options.print_to_pdf = std::string(a.substr(kPrintToPdf.size()));
+    if (!a.empty() && a.front() != '-') options.files.push_back(file_argument(a));
   }
   return options;
 }

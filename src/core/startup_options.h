@@ -14,6 +14,9 @@ struct StartupOptions {
   // "--print-to-pdf=PATH": under automation, print requests write this PDF file instead of
   // showing the print dialog. Empty when not given.
   std::string print_to_pdf;
+  // Files to open as tabs: every argument that is not an option ("-" first), made absolute
+  // against the folder the program was started in. "file:" addresses become their paths.
+  std::vector<std::string> files;
   // The whole command line as given, program name first; a restart runs the program again
   // with exactly these arguments.
   std::vector<std::string> arguments;

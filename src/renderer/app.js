@@ -19,6 +19,8 @@ import { wireSettings } from './dialogs/settings_wiring.js';
 import { wireExportAndPrint } from './dialogs/export_actions.js';
 import { installDialogTestHooks } from './dialogs/test_hooks_dialogs.js';
 import { createEpubReader, wireEpub, installEpubTestHooks } from './epub/epub_wiring.js';
+import { wireUpdates } from './update/wire_updates.js';
+import { wireOpenRequests } from './desktop/open_requests.js';
 import { installSidebarPanels } from './panels/sidebar_panels.js';
 import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
 import { followNoteLinks } from './preview/preview_links.js';
@@ -402,6 +404,8 @@ export async function startUp() {
   installPaletteTestHooks(window.__test, panels.palette);
   layout.setEditBar(settings.editbar !== 'closed');
   registerQuitConfirmation();
+  wireUpdates({ docs, bridge, openSettings, actions });
+  wireOpenRequests({ bridge, docs, flash: flashStatus });
   renderPreviewNow();
   updateStats();
   updateCursorPos();

@@ -100,6 +100,16 @@ function hostBridge() {
     windowMinimize: () => windowCall('minimize failed', (w) => w.minimize()),
     windowToggleMaximize: () => windowCall('toggle_maximize failed', (w) => w.toggleMaximize()),
     windowClose: () => windowCall('close failed', (w) => w.close()),
+    // Files the program is asked to open (command line, desktop, a second start).
+    async onOpenFiles(handler) {
+      try {
+        const unlisten = await shell().app.onOpenFiles((paths) => handler(Array.isArray(paths) ? paths : []));
+        return typeof unlisten === 'function' ? unlisten : () => {};
+      } catch (e) {
+        console.error('onOpenFiles failed', e);
+        return () => {};
+      }
+    },
     async onDragDrop(handler) {
       try {
         const unlisten = await shell().window.onDragDropEvent((event) => {
@@ -188,6 +198,7 @@ function previewBridge() {
     windowToggleMaximize: async () => {},
     windowClose: async () => {},
     onDragDrop: async () => () => {},
+    onOpenFiles: async () => () => {},
   };
 }
 

@@ -20,8 +20,11 @@
 #include "shell/navigation_policy.h"
 #include "shell/page_scheme.h"
 #include "shell/printing.h"
+#include "shell/relaunch.h"
 #include "shell/selftest_hook.h"
 #include "shell/shell_services.h"
+#include "shell/single_instance.h"
+#include "shell/window_icon.h"
 
 namespace scrivlet::shell {
 namespace {
@@ -40,11 +43,10 @@ GObjectPtr<WebKitWebsiteDataManager> make_data_manager() {
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
 }
 
-}  // namespace
-
-int run_application(const StartupOptions& options) {
-  use_interface_language();
+// The window and everything around it, until the window is gone.
+int run_window(const StartupOptions& options, SingleInstance* instance) {
   if (!gtk_init_check(nullptr, nullptr)) return fatal("cannot open a display for the window");
+  set_default_window_icon();
 
   auto data_manager = make_data_manager();
   GObjectPtr<WebKitWebContext> context(
@@ -77,6 +79,11 @@ int run_application(const StartupOptions& options) {
   // Printing without the dialog is for the automation lane only.
   register_printing(operations, *window, options.automation ? options.print_to_pdf : std::string());
   CommandChannel channel(content.get(), view, operations);
+  if (!options.files.empty()) services.open_requests().add(options.files);
+  if (instance != nullptr) {
+    instance->set_open_handler(
+        [&services](std::vector<std::string> paths) { services.open_requests().add(std::move(paths)); });
+  }
 
   // Asked to end (logout, kill, Ctrl+C): close the window the ordinary way so its state is saved.
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -94,7 +101,21 @@ int run_application(const StartupOptions& options) {
   start_selftest_hook(options.selftest);
 
   gtk_main();
+  if (instance != nullptr) instance->set_open_handler(nullptr);
   return 0;
+}
+
+}  // namespace
+
+int run_application(const StartupOptions& options) {
+  use_interface_language();
+  // Started by a restart: the old instance must have let go of the web view's data first.
+  wait_for_previous_instance();
+  auto instance = SingleInstance::claim(options);
+  if (!instance) return 0;  // handed over to the running instance
+  const int status = run_window(options, instance.get());
+  instance.reset();
+  return relaunch_if_requested() ? status : 1;
 }
 
 }  // namespace scrivlet::shell

@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 #include "shell/services/close_request.h"
 #include "shell/services/file_drops.h"
+#include "shell/services/open_requests.h"
 #include "shell/services/file_watch.h"
 #include "shell/services/pointer_press.h"
 #include "shell/shell_operations.h"
@@ -25,9 +26,13 @@ class ShellServices {
   ShellServices& operator=(const ShellServices&) = delete;
   ~ShellServices() = default;
 
+  // Files to open as tabs, from the command line and from later starts.
+  OpenRequests& open_requests() { return open_requests_; }
+
  private:
   CloseRequest close_request_;
   FileDrops file_drops_;
+  OpenRequests open_requests_;
   FileWatch file_watch_;
   PointerPress pointer_press_;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <string>
 #include <vector>
 
 #include "core/window_state.h"
@@ -34,6 +37,18 @@ TEST(StartupOptions, PrintToPdfTakesThePathAfterTheSign) {
   EXPECT_EQ(parse_startup_options(with).print_to_pdf, "/tmp/a b.pdf");
   const char* without[] = {"scrivlet", "--print-to-pdf", "/tmp/x.pdf"};
   EXPECT_EQ(parse_startup_options(without).print_to_pdf, "");
+}
+
+TEST(StartupOptions, FilesAreTheArgumentsThatAreNoOptions) {
+  const char* args[] = {"scrivlet", "a.md", "--selftest", "/notes/b.md", "-x", "",
+                        "sub/../c.md", "file:///notes/d%20e.md"};
+  const auto options = parse_startup_options(args);
+  gchar* cwd = g_get_current_dir();
+  const std::string here = cwd;
+  g_free(cwd);
+  EXPECT_EQ(options.files, (std::vector<std::string>{here + "/a.md", "/notes/b.md",
+                                                      here + "/c.md", "/notes/d e.md"}));
+  EXPECT_TRUE(options.selftest);
 }
 
 TEST(WindowState, RoundTripsAndRejectsDamagedFiles) {

@@ -166,8 +166,9 @@ class Session {
 }
 
 // Starts WebKitWebDriver and a host session. Options: args (extra host arguments), env,
-// home (reuse the XDG folders of an earlier host, to test what persists).
-export async function startHost({ args = [], env = {}, home } = {}) {
+// home (reuse the XDG folders of an earlier host, to test what persists), binary (another copy
+// of the program than HOST_BIN).
+export async function startHost({ args = [], env = {}, home, binary = HOST_BIN } = {}) {
   const root = home || fs.mkdtempSync(path.join(os.tmpdir(), 'scrivlet-host-'));
   const dirs = {
     root,
@@ -218,7 +219,7 @@ export async function startHost({ args = [], env = {}, home } = {}) {
     body: JSON.stringify({
       capabilities: {
         alwaysMatch: {
-          'webkitgtk:browserOptions': { binary: HOST_BIN, args: ['--automation', ...args] },
+          'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
         },
       },
     }),

@@ -8,7 +8,7 @@
   const call = (name, args) => host.invoke(name, args === undefined ? {} : args);
   const opts = (o) => (o && typeof o === 'object' ? o : {});
 
-  const listeners = { 'close-requested': new Set(), 'drag-drop': new Set(), 'fs-change': new Set() };
+  const listeners = { 'close-requested': new Set(), 'drag-drop': new Set(), 'fs-change': new Set(), 'open-files': new Set() };
 
   // Adds a listener; answers a Promise of the function that removes it. The shell learns that the
   // page listens for close requests when the first listener comes and the last one goes.
@@ -57,6 +57,27 @@
       closeRequested(payload.id);
       return true;
     }
+    if (name === 'updater-progress') {
+      if (!progressHandler) return false;
+      try {
+        progressHandler(payload);
+      } catch (e) {
+        console.error('update progress handler failed', e);
+      }
+      return true;
+    }
+    if (name === 'open-files') {
+      if (listeners['open-files'].size === 0) return false;
+      const paths = payload && Array.isArray(payload.paths) ? payload.paths : [];
+      for (const { handler } of [...listeners['open-files']]) {
+        try {
+          handler(paths);
+        } catch (e) {
+          console.error('open-files handler failed', e);
+        }
+      }
+      return true;
+    }
     if (name === 'drag-drop' || name === 'fs-change') {
       for (const { handler } of [...listeners[name]]) {
         try {
@@ -69,6 +90,30 @@
     }
     return false;
   };
+
+  // The download in progress reports to this handler: {event: "Started", data: {contentLength}},
+  // {event: "Progress", data: {chunkLength}}, {event: "Finished"}.
+  let progressHandler = null;
+  const withProgress = async (operation, onEvent) => {
+    progressHandler = typeof onEvent === 'function' ? onEvent : null;
+    try {
+      return await call(operation);
+    } finally {
+      progressHandler = null;
+    }
+  };
+
+  // The answer of updater.check: the newer release, with the operations that fetch and install it.
+  const update = (found) =>
+    Object.freeze({
+      version: found.version,
+      currentVersion: found.currentVersion,
+      body: found.notes,
+      date: found.date,
+      download: (onEvent) => withProgress('updater.download', onEvent),
+      install: () => call('updater.install'),
+      downloadAndInstall: (onEvent) => withProgress('updater.download_and_install', onEvent),
+    });
 
   const filters = (list) =>
     list === undefined || list === null
@@ -156,8 +201,14 @@
       getName: () => call('app.name'),
       getVersion: () => call('app.version'),
       getIdentifier: () => call('app.identifier'),
+      onOpenFiles: (handler) => listen('open-files', handler),
     }),
-    updater: Object.freeze({}),
+    updater: Object.freeze({
+      check: async () => {
+        const found = await call('updater.check');
+        return found ? update(found) : null;
+      },
+    }),
   });
 
   const fixed = (value) => ({ value, enumerable: false, configurable: false, writable: false });

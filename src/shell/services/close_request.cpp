@@ -4,6 +4,7 @@
 
 #include "shell/main_loop.h"
 #include "shell/services/dialog_activity.h"
+#include "shell/services/open_requests.h"
 #include "shell/services/page_events.h"
 #include "shell/services/registrations.h"
 #include "shell/services/service_args.h"
@@ -25,7 +26,10 @@ CloseRequest::CloseRequest(MainWindow& window) : window_(window) {
 CloseRequest::~CloseRequest() { window_.set_close_request_handler(nullptr); }
 
 bool CloseRequest::on_close_requested() {
-  if (!listening_) return true;
+  if (!listening_) {
+    decide(true);
+    return true;
+  }
   if (pending_) return false;  // already asked; the answer or the wait decides
   const std::uint64_t id = next_id_++;
   pending_ = id;
@@ -37,6 +41,7 @@ bool CloseRequest::on_close_requested() {
     // A page without a listener (or whose dispatcher is gone) does not answer: close now.
     if (!taken && pending_ == id) {
       settle();
+      decide(true);
       destroy_window();
     }
   });
@@ -46,7 +51,21 @@ bool CloseRequest::on_close_requested() {
 void CloseRequest::answer(std::uint64_t id, bool close) {
   if (pending_ != id) return;
   settle();
+  decide(close);
   if (close) destroy_window();
+}
+
+void CloseRequest::request(std::function<void(bool closing)> decided) {
+  if (decided_) decided_(false);  // an earlier asker is superseded
+  decided_ = std::move(decided);
+  request();
+}
+
+void CloseRequest::decide(bool closing) {
+  if (auto decided = std::move(decided_)) {
+    decided_ = nullptr;
+    decided(closing);
+  }
 }
 
 void CloseRequest::request() {
@@ -75,6 +94,7 @@ gboolean CloseRequest::on_tick(gpointer self) {
   std::fprintf(stderr, "the page did not answer the close request; closing\n");
   request->tick_.forget();
   request->pending_.reset();
+  request->decide(true);
   request->window_.destroy();
   return G_SOURCE_REMOVE;
 }
@@ -85,6 +105,7 @@ void CloseRequest::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
   auto* request = static_cast<CloseRequest*>(self);
   request->listening_ = false;
   request->settle();
+  request->decide(false);
 }
 
 }  // namespace scrivlet::shell
@@ -96,15 +117,18 @@ namespace {
 // it listens.
 constexpr std::string_view kCloseRequested = "close-requested";
 constexpr std::string_view kDragDrop = "drag-drop";
+constexpr std::string_view kOpenFiles = "open-files";
 constexpr std::string_view kFsChange = "fs-change";
 
-void listen(CloseRequest& close_request, std::string_view operation, bool on, const Json& json,
-            const ShellReply& reply) {
+void listen(CloseRequest& close_request, OpenRequests& open_requests, std::string_view operation,
+            bool on, const Json& json, const ShellReply& reply) {
   const ServiceArgs args(operation, json);
   auto event = args.string("event");
   if (!event) return reply({false, Json(event.error())});
   if (*event == kCloseRequested) {
     close_request.set_listening(on);
+  } else if (*event == kOpenFiles) {
+    open_requests.set_listening(on);
   } else if (*event != kDragDrop && *event != kFsChange) {
     return reply({false, Json(args.invalid("event", "unknown event \"" + *event + "\"").message)});
   }
@@ -125,13 +149,16 @@ void answer(CloseRequest& close_request, const Json& json, const ShellReply& rep
 
 }  // namespace
 
-void register_close_request(ShellOperations& operations, CloseRequest& close_request) {
-  operations.add("event.listen", [&close_request](const Json& args, const ShellReply& reply) {
-    listen(close_request, "event.listen", true, args, reply);
-  });
-  operations.add("event.unlisten", [&close_request](const Json& args, const ShellReply& reply) {
-    listen(close_request, "event.unlisten", false, args, reply);
-  });
+void register_close_request(ShellOperations& operations, CloseRequest& close_request,
+                            OpenRequests& open_requests) {
+  operations.add("event.listen",
+                 [&close_request, &open_requests](const Json& args, const ShellReply& reply) {
+                   listen(close_request, open_requests, "event.listen", true, args, reply);
+                 });
+  operations.add("event.unlisten",
+                 [&close_request, &open_requests](const Json& args, const ShellReply& reply) {
+                   listen(close_request, open_requests, "event.unlisten", false, args, reply);
+                 });
   operations.add("window.answer_close_request",
                  [&close_request](const Json& args, const ShellReply& reply) {
                    answer(close_request, args, reply);

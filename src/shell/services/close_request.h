@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/result.h"
@@ -32,6 +33,9 @@ class CloseRequest {
   void answer(std::uint64_t id, bool close);
   // Asks to close, as the title-bar button does.
   void request();
+  // Asks to close and learns the outcome: true once the window is closing, false when the page
+  // kept it open (or reloaded before answering).
+  void request(std::function<void(bool closing)> decided);
   // Closes without asking.
   void destroy_window();
 
@@ -41,11 +45,13 @@ class CloseRequest {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_tick(gpointer self);
   void settle();
+  void decide(bool closing);
 
   MainWindow& window_;
   bool listening_ = false;
   std::uint64_t next_id_ = 1;
   std::optional<std::uint64_t> pending_;
+  std::function<void(bool)> decided_;
   std::chrono::steady_clock::time_point deadline_;
   SourceHandle tick_;
   SignalConnection load_signal_;

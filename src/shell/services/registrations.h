@@ -11,6 +11,7 @@
 namespace scrivlet::shell {
 
 class CloseRequest;
+class OpenRequests;
 class FileWatch;
 class PointerPress;
 
@@ -23,13 +24,15 @@ void register_message_dialog(ShellOperations& operations, MainWindow& window);
 void register_prompt_dialog(ShellOperations& operations, MainWindow& window);
 void register_clipboard(ShellOperations& operations);
 // `arguments`: the command line the program was started with, program name first.
-void register_process(ShellOperations& operations, MainWindow& window,
+void register_process(ShellOperations& operations, CloseRequest& close_request,
                       std::vector<std::string> arguments);
-void register_updater(ShellOperations& operations);
+void register_updater(ShellOperations& operations, MainWindow& window);
 void register_window_control(ShellOperations& operations, MainWindow& window,
                              CloseRequest& close_request, const PointerPress& press);
 // "event.listen", "event.unlisten" and the page's answer to a close request.
-void register_close_request(ShellOperations& operations, CloseRequest& close_request);
+// "open-files" events too.
+void register_close_request(ShellOperations& operations, CloseRequest& close_request,
+                            OpenRequests& open_requests);
 // "watch.set": the files and folders whose changes on disk the page hears of.
 void register_file_watch(ShellOperations& operations, FileWatch& watch);
 

@@ -1,0 +1,165 @@
+#include "core/update/update_transfer.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "core/app_config.h"
+#include "core/clip/curl_handles.h"
+#include "core/clip/http_status_text.h"
+#include "core/system_error.h"
+
+namespace scrivlet::update {
+namespace {
+
+constexpr long kManifestTimeoutMs = 15000;
+constexpr long kConnectTimeoutMs = 10000;
+constexpr std::size_t kManifestLimit = 1 << 20;
+// A download that moves fewer than 1 kB/s for 30 s is given up.
+constexpr long kLowSpeedBytes = 1024;
+constexpr long kLowSpeedSeconds = 30;
+
+void ensure_curl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CurlEasy new_request(const std::string& url, char* error_buffer) {
+  ensure_curl();
+  CurlEasy curl(curl_easy_init());
+  if (!curl) return curl;
+  static const std::string user_agent =
+      std::string(app_config::kProductName) + "/" + std::string(app_config::kVersion);
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  return curl;
+}
+
+std::string transfer_error(CURLcode code, const char* error_buffer) {
+  return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+}
+
+struct TextSink {
+  std::string body;
+  bool too_long = false;
+};
+
+std::size_t on_text(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& sink = *static_cast<TextSink*>(user);
+  const std::size_t n = size * count;
+  if (sink.body.size() + n > kManifestLimit) {
+    sink.too_long = true;
+    return 0;
+  }
+  sink.body.append(data, n);
+  return n;
+}
+
+struct FileSink {
+  int fd = -1;
+  CURL* curl = nullptr;
+  const DownloadEvents* events = nullptr;
+  bool started = false;
+  bool refused = false;  // a status outside 200-299: nothing of its body is written
+  long status = 0;
+  int write_error = 0;
+};
+
+std::size_t on_file(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& sink = *static_cast<FileSink*>(user);
+  const std::size_t n = size * count;
+  if (!sink.started) {
+    sink.started = true;
+    curl_easy_getinfo(sink.curl, CURLINFO_RESPONSE_CODE, &sink.status);
+    if (sink.status < 200 || sink.status > 299) {
+      sink.refused = true;
+      return 0;
+    }
+    curl_off_t length = -1;
+    curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (sink.events->started) {
+      sink.events->started(length >= 0 ? std::optional<std::uint64_t>(
+                                             static_cast<std::uint64_t>(length))
+                                       : std::nullopt);
+    }
+  }
+  std::size_t written = 0;
+  while (written < n) {
+    const ssize_t w = ::write(sink.fd, data + written, n - written);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      sink.write_error = errno;
+      return 0;
+    }
+    written += static_cast<std::size_t>(w);
+  }
+  if (sink.events->chunk) sink.events->chunk(n);
+  return n;
+}
+
+std::string status_text(long status) {
+  return std::to_string(status) + " " + std::string(reason_phrase(status));
+}
+
+}  // namespace
+
+Result<TextAnswer> fetch_text(const std::string& url) {
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  CurlEasy curl = new_request(url, error_buffer);
+  if (!curl) return fail("cannot start an HTTP request");
+  TextSink sink;
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, kManifestTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_text);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+  CurlSlist headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  const CURLcode rc = curl_easy_perform(h);
+  if (sink.too_long) return fail("the update manifest is too large");
+  if (rc != CURLE_OK) return fail("cannot reach the update server: " + transfer_error(rc, error_buffer));
+  TextAnswer answer;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+  const char* type = nullptr;
+  curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type);
+  if (type != nullptr) answer.content_type = type;
+  answer.body = std::move(sink.body);
+  return answer;
+}
+
+Status download_to(const std::string& url, int fd, const DownloadEvents& events) {
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  CurlEasy curl = new_request(url, error_buffer);
+  if (!curl) return fail("cannot start an HTTP request");
+  CURL* h = curl.get();
+  FileSink sink{fd, h, &events};
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_file);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+  const CURLcode rc = curl_easy_perform(h);
+  long status = sink.status;
+  if (!sink.started) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (sink.refused || (rc == CURLE_OK && (status < 200 || status > 299))) {
+    return fail("Download request failed with status: " + status_text(status));
+  }
+  if (sink.write_error != 0) {
+    return fail("cannot write the downloaded package: " + system_message(sink.write_error));
+  }
+  if (rc != CURLE_OK) return fail("the download was interrupted: " + transfer_error(rc, error_buffer));
+  return ok_status();
+}
+
+}  // namespace scrivlet::update

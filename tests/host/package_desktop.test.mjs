@@ -1,0 +1,116 @@
+// The Debian package as a desktop installs it: built by scripts/build-deb.sh, unpacked into a
+// temporary root with its own XDG data folder (never the machine's), the desktop's caches made
+// the way the package's triggers make them. A note opened through the desktop entry with
+// "gio open" reaches the running window as a new tab, and so do files given to a second start.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { HOST_BIN, startHost } from './webdriver.mjs';
+import { sleep, startDesktop } from './shell_desktop.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const ID = 'app.scrivlet.editor';
+
+let desk;
+let host;
+let root;
+let env;
+let deb;
+
+before(async () => {
+  const work = fs.mkdtempSync(path.join(process.env.TMPDIR || '/tmp', 'scrivlet-deb-'));
+  deb = execFileSync('bash', [path.join(repo, 'scripts/build-deb.sh'), path.dirname(HOST_BIN), path.join(work, 'out')], {
+    env: { ...process.env, DEB_COMPRESSION: 'none' },
+  }).toString().trim();
+  root = path.join(work, 'root');
+  execFileSync('dpkg-deb', ['-x', deb, root]);
+  const share = path.join(root, 'usr/share');
+  execFileSync('update-mime-database', [path.join(share, 'mime')]);
+  execFileSync('update-desktop-database', [path.join(share, 'applications')]);
+
+  desk = await startDesktop();
+  env = {
+    ...desk.env,
+    XDG_DATA_DIRS: `${share}:/usr/share`,
+    PATH: `${path.join(root, 'usr/bin')}:${process.env.PATH}`,
+  };
+  host = await startHost({ binary: path.join(root, 'usr/bin/scrivlet'), env });
+  await host.session.waitFor('return !!(window.__test && document.title === "未命名 - 松窗手账")');
+});
+
+after(async () => {
+  await host?.close();
+  desk?.stop();
+});
+
+// The environment of a program the user starts on this desktop: the running window's folders.
+const userEnv = () => ({
+  ...process.env,
+  ...env,
+  XDG_CONFIG_HOME: host.dirs.config,
+  XDG_DATA_HOME: host.dirs.data,
+  XDG_CACHE_HOME: host.dirs.cache,
+  TMPDIR: host.dirs.tmp,
+});
+
+const tabNames = () => host.session.execute('return window.__test.getTabs().map((t) => t.name)');
+
+test('the package holds the programs, desktop entry, icons, metainfo and Markdown association', () => {
+  for (const file of [
+    'usr/bin/scrivlet',
+    'usr/bin/scrivlet-clip',
+    `usr/share/applications/${ID}.desktop`,
+    `usr/share/metainfo/${ID}.metainfo.xml`,
+    `usr/share/mime/packages/${ID}.xml`,
+    ...['32x32', '128x128', '256x256', '512x512'].map((s) => `usr/share/icons/hicolor/${s}/apps/${ID}.png`),
+    `usr/share/icons/hicolor/scalable/apps/${ID}.svg`,
+  ]) {
+    assert.ok(fs.existsSync(path.join(root, file)), file);
+  }
+  const control = execFileSync('dpkg-deb', ['-f', deb, 'Package', 'Version', 'Depends']).toString();
+  assert.match(control, /Package: scrivlet\nVersion: 1\.0\.3\.0\.3\nDepends: .*libwebkit2gtk-4\.1/);
+  execFileSync('desktop-file-validate', [path.join(root, `usr/share/applications/${ID}.desktop`)]);
+  execFileSync('appstreamcli', ['validate', '--no-net', path.join(root, `usr/share/metainfo/${ID}.metainfo.xml`)]);
+  // Every note extension is Markdown, and the editor handles Markdown.
+  const cache = fs.readFileSync(path.join(root, 'usr/share/applications/mimeinfo.cache'), 'utf8');
+  assert.match(cache, new RegExp(`text/markdown=.*${ID}\\.desktop`));
+  assert.match(execFileSync('gio', ['mime', 'text/markdown'], { env: userEnv() }).toString(), new RegExp(`${ID}\\.desktop`));
+  const probe = fs.mkdtempSync(path.join(host.dirs.tmp, 'types-'));
+  for (const ext of ['md', 'markdown', 'mdown', 'mkd']) {
+    const file = path.join(probe, `note.${ext}`);
+    fs.writeFileSync(file, '# note\n');
+    const info = execFileSync('gio', ['info', '-a', 'standard::content-type', file], { env: userEnv() }).toString();
+    assert.match(info, /standard::content-type: text\/markdown/, ext);
+  }
+});
+
+test('a note opened from the desktop becomes a tab of the running window', async () => {
+  const notes = fs.mkdtempSync(path.join(host.dirs.tmp, 'notes-'));
+  const note = path.join(notes, '桌面打开.mkd');
+  fs.writeFileSync(note, '# 来自桌面\n');
+  execFileSync('gio', ['open', note], { env: userEnv() });
+  await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "桌面打开.mkd")', [], 15000);
+  assert.equal(await host.session.execute('return window.__test.getDoc()'), '# 来自桌面\n');
+
+  // A second start with several files: they open in order; a missing one reports the read failure.
+  const a = path.join(notes, 'a.md');
+  const b = path.join(notes, 'b.md');
+  fs.writeFileSync(a, 'A\n');
+  fs.writeFileSync(b, 'B\n');
+  const second = spawn(path.join(root, 'usr/bin/scrivlet'), [a, path.join(notes, 'missing.md'), b], {
+    env: userEnv(),
+    stdio: 'ignore',
+  });
+  const exited = new Promise((r) => second.on('exit', r));
+  await host.session.waitFor(
+    'return document.getElementById("stat-save").textContent.startsWith("读取失败: No such file or directory")',
+    [],
+    15000,
+  );
+  await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "b.md")', [], 15000);
+  assert.deepEqual((await tabNames()).slice(-3), ['桌面打开.mkd', 'a.md', 'b.md']);
+  assert.equal(await Promise.race([exited, sleep(5000).then(() => 'still running')]), 0, 'the second start hands over and ends');
+});
