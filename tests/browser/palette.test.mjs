@@ -13,7 +13,7 @@ after(async () => {
 
 const activeLabel = (page) => page.$eval('#palette-list .pal-row.active .pal-label', (e) => e.textContent);
 const openPalette = async (page) => {
-  await openPalette(page);
+  await page.evaluate(() => window.__test.paletteOpen());
   await page.waitForFunction(() => document.activeElement?.id === 'palette-input');
 };
 const isOpen = (page) => page.evaluate(() => !document.getElementById('palette-panel').hidden);
