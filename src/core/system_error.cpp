@@ -5,10 +5,11 @@
 namespace scrivlet {
 
 std::string system_message(int error_number) {
-  char buf[256];
-  // GNU strerror_r may answer a static string instead of filling buf.
-  const char* text = strerror_r(error_number, buf, sizeof buf);
-  return std::string(text) + " (os error " + std::to_string(error_number) + ")";
+  // The untranslated description: the shell sets the interface language for GTK's own strings,
+  // and that must not turn the host's fixed failure texts into another language.
+  const char* text = strerrordesc_np(error_number);
+  std::string description = text != nullptr ? text : "Unknown error " + std::to_string(error_number);
+  return description + " (os error " + std::to_string(error_number) + ")";
 }
 
 }  // namespace scrivlet

@@ -13,6 +13,7 @@
 #include "core/clip/article_fetcher.h"
 #include "core/clip/body_decoding.h"
 #include "core/clip/html_to_markdown.h"
+#include "core/system_error.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ Result<std::string> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     int code = errno;
-    return scrivlet::fail("读取失败: " + std::string(std::strerror(code)) + " (os error " +
-                          std::to_string(code) + ")");
+    return scrivlet::fail("读取失败: " + scrivlet::system_message(code));
   }
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
