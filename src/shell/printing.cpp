@@ -1,6 +1,7 @@
 #include "shell/printing.h"
 
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
@@ -29,16 +30,47 @@ GObjectPtr<GtkPageSetup> document_page_setup() {
   return page;
 }
 
+// GTK's file printer. Its name is translated into the interface language, so it is found
+// among the printers: the one named "Print to File" in GTK's catalogue, else the first virtual
+// printer that takes PDF.
+std::string file_printer_name() {
+  struct Found {
+    std::string wanted;
+    std::string named;
+    std::string virtual_pdf;
+  } found{g_dgettext("gtk30", "Print to File"), {}, {}};
+  gtk_enumerate_printers(
+      [](GtkPrinter* printer, gpointer data) -> gboolean {
+        auto* f = static_cast<Found*>(data);
+        const std::string name = gtk_printer_get_name(printer);
+        if (name == f->wanted) f->named = name;
+        if (f->virtual_pdf.empty() && gtk_printer_is_virtual(printer) &&
+            gtk_printer_accepts_pdf(printer)) {
+          f->virtual_pdf = name;
+        }
+        return FALSE;
+      },
+      &found, nullptr, TRUE);
+  if (!found.named.empty()) return found.named;
+  return found.virtual_pdf.empty() ? found.wanted : found.virtual_pdf;
+}
+
 // Printed to `path` as PDF. GTK's file printer is named in the user's language, so its name is
 // looked up through GTK's own translations.
 bool print_to_file(WebKitPrintOperation* operation, const std::string& path) {
   GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (!uri) return false;
   GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
-  gtk_print_settings_set_printer(settings.get(), g_dgettext("gtk30", "Print to File"));
+  gtk_print_settings_set_printer(settings.get(), file_printer_name().c_str());
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
   webkit_print_operation_set_print_settings(operation, settings.get());
+  // Printing goes on after the request is answered: the operation keeps itself alive until
+  // it has finished ("finished" follows a failure too).
+  g_object_ref(operation);
+  g_signal_connect(operation, "finished",
+                   G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
+                   nullptr);
   webkit_print_operation_print(operation);
   return true;
 }
