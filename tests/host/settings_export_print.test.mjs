@@ -201,8 +201,8 @@ test('a rich note exports to a file that Chromium shows like the preview', async
   }
 });
 
-// Skipped, and said so: since the shell runs GTK in the interface language, the automation
-// lane's print to a PDF file does not complete (no file appears), so this check can't run yet.
+// Skipped, and said so: the automation lane's print to a PDF file currently writes no file, so
+// this check can't run until that is found and mended.
 test('printing writes a PDF with only the sheet, inside the page margins', { skip: 'printing to a PDF file under automation does not complete yet' }, async () => {
   await click('#btn-print');
   await host.session.waitFor('return document.getElementById("print-sheet").textContent.includes(arguments[0])', [MARKER]);
