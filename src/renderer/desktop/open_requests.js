@@ -3,16 +3,20 @@
 // host's read failure in the status bar; the others still open.
 import { failureText } from '../status_text.js';
 
+// The failure is flashed once every file has opened, so that opening the later tabs doesn't
+// replace it in the status bar at once.
 export async function openPaths(paths, { bridge, docs, flash }) {
+  let failure = null;
   for (const path of paths) {
     try {
       await bridge.readFile(path);
     } catch (e) {
-      flash(failureText(e));
+      failure ??= failureText(e);
       continue;
     }
     await docs.openFileByPath(path);
   }
+  if (failure) flash(failure);
 }
 
 export function wireOpenRequests({ bridge, docs, flash }) {
