@@ -160,7 +160,7 @@ describe('one window', () => {
     }
     assert.deepEqual(await s.shell('window.isVisible'), { ok: true, value: true });
     assert.deepEqual(await s.shell('window.isFullscreen'), { ok: true, value: false });
-    for (const name of ['window.set_size', 'updater.check']) {
+    for (const name of ['window.set_size', 'updater.frobnicate']) {
       assert.deepEqual(await s.invoke(name, {}), { ok: false, value: `command ${name} not found` });
     }
   });
