@@ -173,7 +173,7 @@ export function createMarkdownRenderer(win) {
     }
   };
 
-  return function renderMarkdown(md) {
+  function renderMarkdown(md) {
     store = [];
     nonce = renderNonce();
     const text = md == null ? '' : String(md);
@@ -189,7 +189,119 @@ export function createMarkdownRenderer(win) {
       out = out.replace(slot, (whole, n) => store[Number(n)]?.html ?? '');
     }
     return out;
+  }
+
+  // One block of a note (a piece from blockPieces, or the whole note) rendered and sanitised
+  // straight into nodes: { fragment, crossRefs, leaks }. `crossRefs` says the block defines
+  // reference links or footnotes, which reach into other blocks; `leaks` says its raw HTML leaves
+  // an element open, so that it would swallow the blocks after it. Either way the block cannot be
+  // rendered apart from the rest of the note.
+  renderMarkdown.renderBlock = function renderBlock(md) {
+    store = [];
+    nonce = renderNonce();
+    const text = md == null ? '' : String(md);
+    const fragment = win.document.createDocumentFragment();
+    if (text === '') return { fragment, crossRefs: false, leaks: false };
+    let tokens;
+    try {
+      tokens = lexInPieces(parser, text);
+    } catch (err) {
+      parser = markdownParser(sink);
+      throw err;
+    }
+    const crossRefs = Object.keys(tokens.links ?? {}).length > 0 || hasFootnotes(tokens);
+    const leaks = leavesElementOpen(tokens);
+    let html;
+    try {
+      html = parser.parser(tokens);
+    } catch (err) {
+      parser = markdownParser(sink);
+      throw err;
+    }
+    let clean = purify.sanitize(html, SANITIZE_OPTIONS);
+    if (store.length > 0) placeFormulaSlots(clean, store, nonce);
+    wrapMedia(clean);
+    if (clean.querySelector('.media-wrap')) {
+      // A frame may now stand inside a paragraph, which the HTML parser never allows: read the
+      // block once more as markup, as a full render's HTML is read where it is shown.
+      const holder = win.document.createElement('template');
+      const scratch = win.document.createElement('div');
+      scratch.append(clean);
+      holder.innerHTML = scratch.innerHTML;
+      clean = holder.content;
+    }
+    if (store.length > 0) putFormulas(clean, store, nonce, win.document);
+    fragment.append(clean);
+    return { fragment, crossRefs, leaks };
   };
+
+  return renderMarkdown;
+}
+
+// Replaces the slot comments of this render's formulas under `root` by the formulas' nodes.
+function putFormulas(root, store, nonce, doc) {
+  const pattern = new RegExp(`^KATEX_${nonce}_(\\d+)$`);
+  const walker = doc.createTreeWalker(root, 128 /* NodeFilter.SHOW_COMMENT */);
+  const slots = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const m = pattern.exec(node.data);
+    if (m) slots.push([node, Number(m[1])]);
+  }
+  const template = doc.createElement('template');
+  for (const [node, n] of slots) {
+    template.innerHTML = store[n]?.html ?? '';
+    node.replaceWith(template.content);
+  }
+}
+
+// Whether the parser found footnote definitions in `tokens` (the footnote list token it keeps).
+function hasFootnotes(tokens) {
+  return tokens.some((t) => t.type === 'footnotes' && (t.rawItems?.length > 0 || t.items?.length > 0));
+}
+
+const VOID_ELEMENTS = new Set([
+  'area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'keygen', 'link', 'meta', 'param',
+  'source', 'track', 'wbr',
+]);
+const TAG = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)(?:[^>"']|"[^"]*"|'[^']*')*>/g;
+
+// The raw HTML of a block's tokens, in order.
+function* rawHtml(tokens) {
+  for (const token of tokens) {
+    if (token.type === 'html') yield token.raw ?? token.text ?? '';
+    if (Array.isArray(token.tokens)) yield* rawHtml(token.tokens);
+    if (Array.isArray(token.items)) yield* rawHtml(token.items);
+    if (token.type === 'table') {
+      for (const cell of token.header ?? []) yield* rawHtml(cell.tokens ?? []);
+      for (const row of token.rows ?? []) for (const cell of row) yield* rawHtml(cell.tokens ?? []);
+    }
+  }
+}
+
+// Whether the raw HTML in `tokens` may leave the HTML parser inside an element, a comment or a
+// raw-text element once the block's markup ends: every start tag must be closed in order.
+// The test errs on the side of "leaks" (a self-closed start tag of an ordinary element counts as
+// open, as the HTML parser takes it; a close tag out of order counts as a leak).
+export function leavesElementOpen(tokens) {
+  const open = [];
+  for (const raw of rawHtml(tokens)) {
+    if (/^\s*<!--/.test(raw) && !raw.includes('-->')) return true;
+    if (/^\s*<[!?]/.test(raw) && !raw.includes('>')) return true;
+    const withoutComments = raw.replace(/<!--[\s\S]*?-->/g, '');
+    for (const m of withoutComments.matchAll(TAG)) {
+      const [, closing, rawName] = m;
+      const name = rawName.toLowerCase();
+      if (closing) {
+        if (open.pop() !== name) return true;
+      } else if (!VOID_ELEMENTS.has(name)) {
+        open.push(name);
+      }
+    }
+    // A start tag cut off inside the raw text ("<div class=" without its ">") opens nothing the
+    // scan can see; treat any stray "<" followed by a name as open.
+    if (/<[a-zA-Z][^>]*$/.test(withoutComments)) return true;
+  }
+  return open.length > 0;
 }
 
 let pageRenderer = null;
@@ -198,4 +310,10 @@ let pageRenderer = null;
 export function renderMarkdown(md) {
   if (!pageRenderer) pageRenderer = createMarkdownRenderer(globalThis.window);
   return pageRenderer(md);
+}
+
+// Renders one block of a note into nodes with the page's own window (see renderBlock).
+export function renderMarkdownBlock(md) {
+  if (!pageRenderer) pageRenderer = createMarkdownRenderer(globalThis.window);
+  return pageRenderer.renderBlock(md);
 }

@@ -8,13 +8,15 @@
 //     renderBook: () => activeTab()?.epub ? (renderChapter(), true) : false,  // optional
 //     isDark: () => themes.isDark(),
 //     getMode: () => settings.mode,
-//     onRendered: () => outline.refresh(),                                     // optional
+//     onRendered: () => outline.refresh(),     // optional: after each render, or each pause while hidden
 //     requestSync: () => scrollSync.request(),                                 // optional
+//     getAnchor: () => offset of the editor's top line,                        // optional: rendered first
 //   });
 //   preview.listenForComposition(view.contentDOM, () => { if (settings.typewriter) modes.centerCursor(); });
 //   on every document change: preview.schedule();   tab switch, theme, start-up: preview.renderNow();
-import { renderMarkdown as defaultRender, renderMermaid as defaultRenderMermaid } from './markdown.js';
+import { renderMarkdownBlock as defaultRenderBlock, renderMermaid as defaultRenderMermaid } from './markdown.js';
 import { attachMediaFullscreen } from './markdown_media.js';
+import { BlockView } from './preview/block_view.js';
 
 export const PREVIEW_DELAY_MS = 90;
 // Longest quiet period a costly preview may ask for.
@@ -29,6 +31,15 @@ export function quietPeriod(baseDelay, lastCostMs) {
   return Math.min(Math.round(lastCostMs), PREVIEW_MAX_DELAY_MS);
 }
 
+// Runs `onChange` whenever the body's view mode changes. Answers a function that stops it.
+function watchMode(doc, onChange) {
+  const Observer = doc?.defaultView?.MutationObserver;
+  if (!Observer || !doc.body) return () => {};
+  const observer = new Observer(onChange);
+  observer.observe(doc.body, { attributes: true, attributeFilter: ['data-mode'] });
+  return () => observer.disconnect();
+}
+
 export class Preview {
   constructor(
     element,
@@ -39,7 +50,9 @@ export class Preview {
       renderBook = null,
       onRendered = null,
       requestSync = null,
-      render = defaultRender,
+      getAnchor = null,
+      isHidden = null,
+      renderBlock = defaultRenderBlock,
       renderMermaid = defaultRenderMermaid,
       delay = PREVIEW_DELAY_MS,
     },
@@ -53,7 +66,14 @@ export class Preview {
     this.renderBook = renderBook;
     this.onRendered = onRendered;
     this.requestSync = requestSync;
-    this.render = render;
+    this.getAnchor = getAnchor;
+    // Hidden in edit mode (the body's data-mode), unless the page says otherwise.
+    this.isHidden = isHidden ?? (() => element.ownerDocument.body?.getAttribute('data-mode') === 'edit');
+    this.blocks = new BlockView(element, renderBlock);
+    this.theme = null;
+    this.stale = false;
+    // Settles when the latest render has put the whole note in (tests and benchmarks wait).
+    this.rendered = Promise.resolve();
     this.drawDiagrams = renderMermaid;
     this.delay = delay;
     this.timer = null;
@@ -62,6 +82,7 @@ export class Preview {
     // Resolves when the diagrams of the latest render are drawn (tests and the theme switch wait).
     this.diagrams = Promise.resolve();
     this.detachMedia = attachMediaFullscreen(element);
+    this.stopWatchingMode = watchMode(element.ownerDocument, () => this.showIfStale());
   }
 
   // (Re)starts the preview timer; does nothing while composing.
@@ -74,24 +95,57 @@ export class Preview {
     }, quietPeriod(this.delay, this.lastCost));
   }
 
-  // Renders at once. Answers whether the preview was rendered.
+  // Renders at once: only the blocks whose text changed are rendered and put in place; a large
+  // amount of new text is rendered in slices, the part at the top of the view first. Nothing is
+  // rendered while the preview is hidden: it is rendered when it is shown again. Answers whether
+  // the preview was (or is being) rendered.
   renderNow() {
     if (this.composing) return false;
     clearTimeout(this.timer);
     this.timer = null;
-    if (this.renderBook && this.renderBook()) return true;
-    const started = performance.now();
-    let html;
-    try {
-      html = this.render(this.getText() ?? '');
-    } catch (err) {
-      // The last good preview stays; the document itself is untouched.
-      console.error('preview render failed:', err);
+    if (this.renderBook && this.renderBook()) {
+      this.stale = false;
+      return true;
+    }
+    if (this.isHidden()) {
+      this.stale = true;
+      // Those who follow the note's pauses (the outline) still hear of this one.
+      this.onRendered?.();
       return false;
     }
+    this.stale = false;
+    const started = performance.now();
     const el = this.element;
     el.className = 'markdown-body';
-    el.innerHTML = html;
+    const theme = this.isDark() ? 'dark' : 'light';
+    // Diagrams are drawn for one theme: a theme change draws every block afresh.
+    if (theme !== this.theme) this.blocks.reset();
+    this.theme = theme;
+    let text = this.getText() ?? '';
+    if (text.includes('\r')) text = text.replace(/\r\n|\r/g, '\n');
+    let done = null;
+    const finished = new Promise((resolve) => {
+      done = resolve;
+    });
+    const onSlice = (drawn) => {
+      if (drawn) this.drawDiagramsLater(theme);
+      if (this.getMode() === 'split') this.requestSync?.();
+    };
+    const onDone = () => {
+      this.onRendered?.();
+      if (this.getMode() === 'split') this.requestSync?.();
+      done();
+    };
+    this.diagrams = Promise.resolve();
+    try {
+      this.blocks.update(text, { anchor: this.getAnchor?.() ?? 0, onSlice, onDone });
+    } catch (err) {
+      // The last good blocks stay; the document itself is untouched.
+      console.error('preview render failed:', err);
+      done();
+      return false;
+    }
+    this.rendered = finished;
     // The cost of this render includes laying it out, which happens before the next frame.
     const win = el.ownerDocument?.defaultView;
     const measure = () => {
@@ -99,16 +153,20 @@ export class Preview {
     };
     if (win?.requestAnimationFrame) win.requestAnimationFrame(measure);
     else setTimeout(measure, 0);
-    if (html.includes('data-mermaid')) {
-      this.diagrams = Promise.resolve()
-        .then(() => this.drawDiagrams(el, this.isDark() ? 'dark' : 'light'))
-        .catch((err) => console.error('diagram drawing failed:', err));
-    } else {
-      this.diagrams = Promise.resolve();
-    }
-    this.onRendered?.();
-    if (this.getMode() === 'split') this.requestSync?.();
     return true;
+  }
+
+  // Draws the diagrams not drawn yet, after those of the slice before.
+  drawDiagramsLater(theme) {
+    const el = this.element;
+    this.diagrams = this.diagrams
+      .then(() => this.drawDiagrams(el, theme))
+      .catch((err) => console.error('diagram drawing failed:', err));
+  }
+
+  // Renders a preview left stale while it was hidden, once it shows again.
+  showIfStale() {
+    if (this.stale && !this.isHidden()) this.renderNow();
   }
 
   startComposition() {
@@ -141,5 +199,7 @@ export class Preview {
   destroy() {
     clearTimeout(this.timer);
     this.detachMedia();
+    this.stopWatchingMode();
+    this.blocks.destroy();
   }
 }

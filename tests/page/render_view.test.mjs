@@ -87,9 +87,13 @@ function previewPage(text = () => '# x') {
   const renders = [];
   const preview = new Preview(element, {
     getText: text,
-    render: (md) => {
+    renderBlock: (md) => {
       renders.push(md);
-      return `<p>${md}</p>`;
+      const fragment = window.document.createDocumentFragment();
+      const p = window.document.createElement('p');
+      p.textContent = md;
+      fragment.append(p);
+      return { fragment, crossRefs: false, leaks: false };
     },
     renderMermaid: async () => {},
   });
@@ -147,7 +151,7 @@ test('a failing render keeps the last preview', () => {
   try {
     const preview = new Preview(element, {
       getText: () => 'x',
-      render: () => {
+      renderBlock: () => {
         throw new Error('boom');
       },
     });

@@ -1,0 +1,252 @@
+// The preview's block-by-block rendering: after any series of edits the preview element holds
+// exactly the HTML of a full render of the note, whether the blocks were rendered at once or in
+// slices; unchanged blocks keep their nodes; blocks that reach into each other (definitions,
+// raw HTML left open) are read together.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { JSDOM } from 'jsdom';
+import { createMarkdownRenderer, leavesElementOpen, lexInPieces, markdownParser } from '../../src/renderer/markdown.js';
+import { BlockView, changedRange } from '../../src/renderer/preview/block_view.js';
+
+const { window } = new JSDOM('<!doctype html><html><body></body></html>');
+const render = createMarkdownRenderer(window);
+
+// What a full render of `text` gives, as the element would hold it.
+function fullHtml(text) {
+  const holder = window.document.createElement('div');
+  holder.innerHTML = render(text);
+  return holder.innerHTML;
+}
+
+function view(options) {
+  const element = window.document.createElement('article');
+  return { element, blocks: new BlockView(element, render.renderBlock, options) };
+}
+
+const PROSE = `# 学习笔记
+
+松风入窗，字句生花。**加粗**、*斜体*、\`行内代码\`、==高亮== 和 ++下划线++，
+链接 [参考](https://example.org/page) 与行内公式 $a_1^2 + b^2 = c^2$。
+
+第二段，另起一行。
+还有一行。
+
+- 列表一
+- 列表二
+  - 嵌套
+
+1. 甲
+2. 乙
+
+> 引用一句话。
+> 第二句。
+
+---
+
+结尾的段落。
+`;
+
+const CODE_AND_MATH = `## 代码
+
+\`\`\`js
+function fib(n) {
+  return n < 2 ? n : fib(n - 1) + fib(n - 2);
+}
+\`\`\`
+
+正文 $x$ 与 \\(y\\)。
+
+$$
+\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}
+$$
+
+| 名称 | 数值 |
+| --- | --- |
+| 甲 | $\\alpha$ |
+| 乙 | 42 |
+
+\`\`\`mermaid
+graph TD
+  A --> B
+\`\`\`
+
+图片 ![图](https://example.org/a.png) 和 [视频](https://example.org/v.mp4)。
+
+~~~
+未标语言的代码
+~~~
+`;
+
+const CROSS = `引用式链接 [文档][doc] 和脚注[^1]。
+
+中间的段落。
+
+[doc]: https://example.org/doc "标题"
+
+另一段引用 [文档][doc]。
+
+[^1]: 脚注的内容。
+`;
+
+const RAW_HTML = `行内 <b>粗</b> 与 <span title="a>b">片段</span>。
+
+未闭合的 <i>斜体
+
+之后的段落会被卷入。
+
+<div>
+块级 HTML
+</div>
+
+尾段 <!-- 注释 --> 文本。
+`;
+
+const CORPUS = [PROSE, CODE_AND_MATH, CROSS, RAW_HTML, PROSE + CODE_AND_MATH + RAW_HTML];
+
+// A small deterministic random source.
+function random(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s / 2 ** 32;
+  };
+}
+
+const SNIPPETS = ['\n', '\n\n', 'x', '字', '<b>', '</b>', '<i>', '[^1]', '[doc]: /x\n', '`', '```\n', '$', '$$\n', '|', '- ', '# ', '> ', '*', '==', ']:', '<!--', '-->', '\\['];
+
+// One random edit of `text`: a deletion, an insertion of a snippet or of a part of the corpus,
+// or both (a replacement).
+function edit(text, rnd) {
+  const at = Math.floor(rnd() * (text.length + 1));
+  const kind = rnd();
+  if (kind < 0.35) {
+    const end = Math.min(text.length, at + 1 + Math.floor(rnd() * 40));
+    return text.slice(0, at) + text.slice(end);
+  }
+  let insert;
+  if (kind < 0.8) {
+    insert = SNIPPETS[Math.floor(rnd() * SNIPPETS.length)];
+  } else {
+    const source = CORPUS[Math.floor(rnd() * CORPUS.length)];
+    const from = Math.floor(rnd() * source.length);
+    insert = source.slice(from, from + 1 + Math.floor(rnd() * 120));
+  }
+  const end = kind > 0.95 ? Math.min(text.length, at + Math.floor(rnd() * 20)) : at;
+  return text.slice(0, at) + insert + text.slice(end);
+}
+
+test('after random edits the preview holds the HTML of a full render', () => {
+  CORPUS.forEach((note, n) => {
+    const rnd = random(1000 + n);
+    const { element, blocks } = view();
+    let text = note;
+    for (let step = 0; step < 40; step++) {
+      assert.equal(blocks.update(text), true, 'a small note is rendered at once');
+      assert.equal(element.innerHTML, fullHtml(text), `note ${n}, step ${step}:\n${JSON.stringify(text)}`);
+      text = edit(text, rnd);
+    }
+  });
+});
+
+test('rendered in slices, the preview ends with the HTML of a full render', async () => {
+  const note = Array.from({ length: 8 }, () => PROSE + CODE_AND_MATH).join('\n');
+  const rnd = random(7);
+  // Every block is a slice of its own.
+  const { element, blocks } = view({ syncChars: 0, sliceMs: 0 });
+  let text = note;
+  for (let step = 0; step < 12; step++) {
+    let slices = 0;
+    const done = new Promise((resolve) => {
+      const finished = blocks.update(text, {
+        anchor: Math.floor(text.length / 2),
+        onSlice: () => slices++,
+        onDone: resolve,
+      });
+      assert.equal(finished, false, 'a sliced update finishes later');
+    });
+    // A newer update cancels an older one part-way: every other step starts the next at once.
+    if (step % 2 === 0) await done;
+    else await new Promise((r) => setTimeout(r, 0));
+    if (step === 0) assert.ok(slices > 1, 'the first render was sliced');
+    if (step % 2 === 0) assert.equal(element.innerHTML, fullHtml(text), `step ${step}`);
+    text = edit(text, rnd);
+  }
+  await new Promise((resolve) => blocks.update(text, { onDone: resolve }));
+  assert.equal(element.innerHTML, fullHtml(text));
+});
+
+test('a one-line change renders one block and keeps the nodes of the others', () => {
+  const rendered = [];
+  const counting = (src) => {
+    rendered.push(src);
+    return render.renderBlock(src);
+  };
+  const element = window.document.createElement('article');
+  const blocks = new BlockView(element, counting);
+  const text = PROSE + CODE_AND_MATH;
+  blocks.update(text);
+  const table = element.querySelector('table');
+  const code = element.querySelector('pre');
+  rendered.length = 0;
+  const changed = text.replace('第二段，另起一行。', '第二段，改过了。');
+  blocks.update(changed);
+  assert.equal(rendered.length, 1);
+  assert.ok(rendered[0].startsWith('第二段，改过了。\n还有一行。'), rendered[0]);
+  assert.ok(rendered[0].length < changed.length / 4, 'only the changed block was rendered');
+  assert.equal(element.querySelector('table'), table, 'the table is the same node');
+  assert.equal(element.querySelector('pre'), code, 'the highlighted code is the same node');
+  assert.equal(element.innerHTML, fullHtml(changed));
+});
+
+test('blocks that reach into others are read together', () => {
+  const cases = [
+    // [note, blocks expected after the update]
+    ['a [x][d]\n\nb\n\n[d]: /u\n', 1],
+    ['a[^1]\n\nb\n\n[^1]: note\n', 1],
+    ['a <i>open\n\nb\n\nc\n', 1],
+    ['a\n\nb <i>open\n\nc\n', 2],
+    ['a <i>closed</i>\n\nb\n\nc\n', 3],
+  ];
+  for (const [note, count] of cases) {
+    const { element, blocks } = view();
+    blocks.update(note);
+    assert.equal(blocks.blocks.length, count, JSON.stringify(note));
+    assert.equal(element.innerHTML, fullHtml(note), JSON.stringify(note));
+  }
+});
+
+test('raw HTML that leaves an element open is told apart', () => {
+  const parser = markdownParser(() => '');
+  const cases = [
+    ['a <b>x</b> c', false],
+    ['a <br> <img src="x.png"> c', false],
+    ['a <span title="a>b">x</span>', false],
+    ['a <b>x', true],
+    ['a <b><i>x</b></i>', true],
+    ['a </b> c', true],
+    ['a <div/> c', true],
+    ['> <!-- open\n', true],
+    ['a <!-- open (no raw HTML: shown as text)', false],
+    ['a <!-- closed --> c', false],
+    ['a <textarea> c', true],
+    ['`<b>` in code', false],
+    ['> quote <em>x\n', true],
+  ];
+  for (const [md, leaks] of cases) {
+    assert.equal(leavesElementOpen(lexInPieces(parser, md)), leaks, md);
+  }
+});
+
+test('the changed range keeps the longest common start and end', () => {
+  const blocks = (...srcs) => srcs.map((src) => ({ src, span: 1 }));
+  const cases = [
+    // [old blocks, new pieces, { head, tail, from, to }]
+    [blocks('a', 'b', 'c'), ['a', 'B', 'c'], { head: 1, tail: 2, from: 1, to: 2 }],
+    [blocks('a', 'b', 'c'), ['a', 'b', 'c'], { head: 3, tail: 3, from: 3, to: 3 }],
+    [blocks('a', 'b'), ['a', 'x', 'b'], { head: 1, tail: 1, from: 1, to: 2 }],
+    [blocks('a', 'a'), ['a'], { head: 1, tail: 2, from: 1, to: 1 }],
+    [[{ src: 'ab', span: 2 }, { src: 'c', span: 1 }], ['a', 'b', 'C'], { head: 1, tail: 2, from: 2, to: 3 }],
+    [[{ src: 'ab', span: 2 }], ['a', 'c'], { head: 0, tail: 1, from: 0, to: 2 }],
+  ];
+  for (const [old, pieces, want] of cases) assert.deepEqual(changedRange(old, pieces), want, JSON.stringify(pieces));
+});
