@@ -25,6 +25,7 @@ import { installSidebarPanels } from './panels/sidebar_panels.js';
 import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
 import { followNoteLinks } from './preview/preview_links.js';
 import { installUnsavedWork } from './app/unsaved_work.js';
+import { followCounts } from './app/tab_text.js';
 import { ClipDialog } from './dialogs/clip_dialog.js';
 import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } from './panels/clipboard_setup.js';
 import { installClipboardTestHooks } from './panels/clipboard_test_hooks.js';
@@ -142,6 +143,7 @@ export const preview = new Preview($('preview'), {
   isDark,
   onRendered: () => panels.outline?.refresh?.(),
   requestSync: () => scrollSync.request(),
+  getAnchor: () => view.lineBlockAtHeight(view.scrollDOM.scrollTop).from,
 });
 
 // Renders the active tab at once (tab switch, theme change, start-up); nothing while composing.
@@ -184,7 +186,8 @@ let unsaved = null;
 
 function onEditorUpdate(update) {
   if (update.docChanged) {
-    docs.noteEdit(update.state.doc.toString());
+    followCounts(update);
+    docs.noteEdit(update.state.doc);
     docs.scheduleAutosave();
     unsaved?.noteChange();
     updateStats();

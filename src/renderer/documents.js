@@ -1,6 +1,7 @@
 // Open documents as tabs: the tab list, the active tab, opening, switching, closing, saving,
 // autosave and the quit question. The single editor view always shows the active tab.
 import { baseName, failureText, quitMessage } from './status_text.js';
+import { keepTabText, setTabText } from './app/tab_text.js';
 
 export const UNTITLED = '未命名';
 export const AUTOSAVE_MS = 3000;
@@ -52,6 +53,7 @@ export class Documents {
     // change on disk can be told from the program's own writes.
     tab.disk = path && !dirty ? text : null;
     if (extra) Object.assign(tab, extra);
+    keepTabText(tab);
     this.tabs.push(tab);
     this.activateTab(tab.id);
     return tab;
@@ -213,11 +215,12 @@ export class Documents {
     this.d.flash('已自动保存');
   }
 
-  // Text of the first edit into the active tab: marks it dirty and re-renders the strip once.
+  // The text after an edit of the active tab (a string, or the editor's document, which is read
+  // lazily): marks the tab dirty and re-renders the strip once.
   noteEdit(text) {
     const tab = this.activeTab();
     if (!tab || tab.epub) return; // a book is never edited
-    tab.doc = text;
+    setTabText(tab, text);
     if (!tab.dirty) {
       tab.dirty = true;
       this.renderTabs();

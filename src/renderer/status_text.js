@@ -12,12 +12,13 @@ export function countChars(text) {
   return text.replace(/\s+/g, '').length;
 }
 
-export function linesLabel(text) {
-  return `${countLines(text)} 行`;
+// The labels for a count of lines and of characters (see countLines and countChars).
+export function linesLabel(lines) {
+  return `${lines} 行`;
 }
 
-export function charsLabel(text) {
-  return `${countChars(text)} 字`;
+export function charsLabel(chars) {
+  return `${chars} 字`;
 }
 
 // Title of the page for the active tab, or the bare application name without one.

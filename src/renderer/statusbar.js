@@ -1,6 +1,8 @@
-// The status bar's fields and the page title, recomputed from the active tab on every refresh,
+// The status bar's fields and the page title, refreshed from the active tab (its counts follow the
+// editor's changes, see app/tab_text.js),
 // and the transient status flash.
 import { linesLabel, charsLabel, pageTitle, cursorLabel } from './status_text.js';
+import { tabCounts } from './app/tab_text.js';
 
 export const FLASH_MS = 1800;
 
@@ -19,9 +21,9 @@ export class StatusBar {
 
   // Lines, characters, the save state and the page title for `tab` (null: empty and clean).
   updateStats(tab) {
-    const text = tab ? tab.doc : '';
-    this.el.lines.textContent = linesLabel(text);
-    this.el.words.textContent = charsLabel(text);
+    const { lines, chars } = tabCounts(tab);
+    this.el.lines.textContent = linesLabel(lines);
+    this.el.words.textContent = charsLabel(chars);
     const dirty = !!(tab && tab.dirty);
     this.el.save.textContent = dirty ? '未保存' : '已保存';
     this.el.save.style.color = dirty ? 'var(--danger)' : '';

@@ -43,3 +43,28 @@ test('names of paths and texts of failures', () => {
   assert.equal(failureText(new Error('浏览器预览模式不支持抓取')), '浏览器预览模式不支持抓取');
   assert.equal(failureText(null), 'null');
 });
+
+test('a tab edited through the editor counts from its changes and reads as the same text', async () => {
+  const { EditorState } = await import('@codemirror/state');
+  const { keepTabText, setTabText, followCounts, tabCounts } = await import('../../src/renderer/app/tab_text.js');
+  const tab = keepTabText({ doc: '起点\n\n' });
+  let state = EditorState.create({ doc: tab.doc });
+  assert.deepEqual(tabCounts(tab), { lines: 3, chars: 2 });
+  const inserts = ['a', '中 文', '\n', ' \t', '𝄞', '\u3000x', 'line\nbreak\n', ''];
+  let seed = 5;
+  const rnd = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  for (let step = 0; step < 300; step++) {
+    const len = state.doc.length;
+    const from = Math.floor(rnd() * (len + 1));
+    const to = Math.min(len, from + (rnd() < 0.4 ? Math.floor(rnd() * 6) : 0));
+    const tr = state.update({ changes: { from, to, insert: inserts[step % inserts.length] } });
+    state = tr.state;
+    followCounts(tr);
+    setTabText(tab, state.doc);
+    if (step % 7 === 0) assert.equal(tab.doc, state.doc.toString(), 'the lazy text is the document');
+    const text = state.doc.toString();
+    assert.deepEqual(tabCounts(tab), { lines: countLines(text), chars: countChars(text) }, `step ${step}`);
+  }
+  tab.doc = 'plain';
+  assert.deepEqual(tabCounts(tab), { lines: 1, chars: 5 });
+});
