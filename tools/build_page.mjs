@@ -1,8 +1,9 @@
 // Builds the page folder that the asset packer compiles into the executable:
 //   bundle.js   - every page module and library, bundled by esbuild from app.js
 //   bundle.css  - styles.css, themes.css, brand.css, brand/tokens.css, the feature folders' sheets
-//                 and katex-fonts.css, in that order
-//   katex-fonts.css - KaTeX's style sheet with every font embedded as base64 WOFF2
+//                 and KaTeX's style sheet with every font embedded as base64 WOFF2, in that order
+//                 (the fonts are packed this once)
+//   mermaid.js  - the diagram library, loaded by the page only when a note first has a diagram
 //   and a copy of each source file (index.html, the separate modules, style sheets, images).
 //
 // usage: node tools/build_page.mjs SRC_DIR OUT_DIR
@@ -47,7 +48,6 @@ fs.rmSync(outDir, { recursive: true, force: true });
 fs.mkdirSync(outDir, { recursive: true });
 copyTree(srcDir, outDir);
 
-fs.writeFileSync(path.join(outDir, 'katex-fonts.css'), katexFontsCss());
 
 // Feature folders (panels, dialogs, tools, ...) may carry their own sheets; they follow the base
 // sheets in path order, before KaTeX's.
@@ -61,10 +61,11 @@ function featureSheets(dir, rel = '') {
   return found.sort();
 }
 
-const sheets = ['styles.css', 'themes.css', 'brand.css', 'brand/tokens.css', ...featureSheets(srcDir), 'katex-fonts.css'];
+const sheets = ['styles.css', 'themes.css', 'brand.css', 'brand/tokens.css', ...featureSheets(srcDir)];
 const combined = sheets
   .filter((name) => fs.existsSync(path.join(outDir, name)))
   .map((name) => `/* ${name} */\n` + fs.readFileSync(path.join(outDir, name), 'utf8'))
+  .concat(`/* katex */\n${katexFontsCss()}`)
   .join('\n');
 fs.writeFileSync(path.join(outDir, 'bundle.css'), combined);
 
@@ -82,4 +83,19 @@ if (fs.existsSync(entry)) {
   });
 } else {
   fs.writeFileSync(path.join(outDir, 'bundle.js'), '');
+}
+
+// The diagram library on its own (see preview/mermaid_asset.js).
+const diagrams = path.join(srcDir, 'preview/mermaid_asset.js');
+if (fs.existsSync(diagrams)) {
+  await esbuild.build({
+    entryPoints: [diagrams],
+    bundle: true,
+    format: 'iife',
+    minify: true,
+    target: ['es2020'],
+    legalComments: 'none',
+    outfile: path.join(outDir, 'mermaid.js'),
+    logLevel: 'warning',
+  });
 }

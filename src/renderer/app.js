@@ -430,7 +430,7 @@ installTestApi(window, {
   setLineNumbers,
   flashStatus,
 });
-installRenderTestHooks(window.__test, { themes, modes, getSettings });
+installRenderTestHooks(window.__test, { themes, modes, getSettings, preview });
 installDialogTestHooks(window.__test, { openPrintPanel });
 const editTools = installEditTools({
   view,

@@ -1,5 +1,7 @@
 // Diagrams: the `mermaid-box` placeholders that renderMarkdown() leaves are drawn here, one after
-// the other, with mermaid. mermaid is part of the bundle but only evaluated on first use.
+// the other, with mermaid. mermaid is a separate asset of the page (mermaid.js, built from
+// preview/mermaid_asset.js), loaded when the first diagram is drawn. A drawn diagram is kept by
+// its source and theme, so a block rendered again draws its unchanged diagrams from the cache.
 //
 // app.js use (through markdown.js, which re-exports both):
 //   await renderMermaid(previewElement, isDark() ? 'dark' : 'light')   after each preview render
@@ -9,7 +11,28 @@ import DOMPurify from 'dompurify';
 const NOT_LOADED_TEXT = '（图表渲染需要 mermaid 库，未加载）';
 const SYNTAX_ERROR_PREFIX = '图表语法错误：';
 
-let loadModule = () => import('mermaid').then((m) => m.default ?? m);
+// The page's diagram asset, by a script element next to the page; it sets `scrivletMermaid`.
+function loadAsset() {
+  if (globalThis.scrivletMermaid) return Promise.resolve(globalThis.scrivletMermaid);
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'mermaid.js';
+    script.onload = () => {
+      if (globalThis.scrivletMermaid) resolve(globalThis.scrivletMermaid);
+      else reject(new Error('mermaid.js did not define the library'));
+    };
+    script.onerror = () => {
+      script.remove();
+      reject(new Error('mermaid.js could not be loaded'));
+    };
+    document.head.append(script);
+  });
+}
+
+const DRAWN_CACHE_LIMIT = 200;
+const drawn = new Map(); // theme + source -> sanitised SVG markup
+
+let loadModule = loadAsset;
 let mermaid = null; // the loaded library
 let loading = null; // the pending load
 let currentTheme = null; // "dark" or "default" once initialised
@@ -23,6 +46,7 @@ export function mermaidThemeFor(theme) {
 // Resets the diagram state.
 export function setMermaidLoader(loader) {
   loadModule = loader;
+  drawn.clear();
   mermaid = null;
   loading = null;
   currentTheme = null;
@@ -119,8 +143,15 @@ export async function renderMermaid(container, theme) {
     const id = `mmd-${Date.now()}-${counter++}`;
     try {
       const text = decodeURIComponent(box.getAttribute('data-mermaid'));
-      const { svg } = await mermaid.render(id, text);
-      box.innerHTML = sanitizeSvg(svg, win);
+      const key = `${currentTheme}\n${text}`;
+      let markup = drawn.get(key);
+      if (markup === undefined) {
+        const { svg } = await mermaid.render(id, text);
+        markup = sanitizeSvg(svg, win);
+        if (drawn.size >= DRAWN_CACHE_LIMIT) drawn.clear();
+        drawn.set(key, markup);
+      }
+      box.innerHTML = markup;
     } catch (err) {
       removeScratch(doc, id);
       box.classList.add('mermaid-err');

@@ -123,10 +123,14 @@ export class Preview {
     this.theme = theme;
     let text = this.getText() ?? '';
     if (text.includes('\r')) text = text.replace(/\r\n|\r/g, '\n');
+    // A render that a newer one cancels settles as well; those who wait for the preview to settle
+    // look at `rendered` again (see settled()).
+    this.superseded?.();
     let done = null;
     const finished = new Promise((resolve) => {
       done = resolve;
     });
+    this.superseded = done;
     const onSlice = (drawn) => {
       if (drawn) this.drawDiagramsLater(theme);
       if (this.getMode() === 'split') this.requestSync?.();
@@ -154,6 +158,16 @@ export class Preview {
     if (win?.requestAnimationFrame) win.requestAnimationFrame(measure);
     else setTimeout(measure, 0);
     return true;
+  }
+
+  // Settles once the preview shows the whole note of its latest render, however many renders
+  // follow one another meanwhile.
+  async settled() {
+    for (;;) {
+      const current = this.rendered;
+      await current;
+      if (current === this.rendered) return;
+    }
   }
 
   // Draws the diagrams not drawn yet, after those of the slice before.

@@ -5,6 +5,7 @@
 //     themes,                      // ThemeManager
 //     modes,                       // ViewModes
 //     getSettings: () => settings,
+//     preview,                     // Preview (optional): previewSettled()
 //   });
 // Optional deps: renderMarkdown (defaults to markdown.js's), doc (defaults to document).
 import { renderMarkdown as pageRenderMarkdown } from './markdown.js';
@@ -25,9 +26,14 @@ export function installRenderTestHooks(target, deps) {
     themes,
     modes,
     getSettings,
+    preview = null,
     renderMarkdown = pageRenderMarkdown,
     doc = document,
   } = deps;
+
+  // Settles once the preview shows the whole note of its latest render (a large note is put in
+  // slice by slice).
+  if (preview) target.previewSettled = () => preview.settled().then(() => true);
 
   // Renders off screen: the HTML goes into a detached element, nothing is drawn.
   target.renderStats = (md) => {

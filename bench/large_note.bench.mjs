@@ -1,0 +1,256 @@
+// Large notes in the real host under Xvfb, typed into with real key events through WebDriver:
+//   - keystroke to the next painted frame at the end of a 1 MB note, edit and split mode;
+//   - the changed block painted in the preview after a one-line change and a pause;
+//   - the first full preview of 1 MB: first paint of the visible part and the longest frame gap
+//     while the rest is put in (and typing goes on);
+//   - a 10 MB note: opening, scrolling and typing;
+//   - launch to ready against Chromium opening the same page.
+// Each figure is printed next to a reference measured in the same run. Prints figures only.
+import { startHost } from '../tests/host/webdriver.mjs';
+import { buildPage, launch, serve } from '../tests/browser/page_server.mjs';
+import fs from 'node:fs';
+
+const SECTION = `## 第 N 节 学习笔记
+
+松风入窗，字句生花。这是一段普通的正文，包含**加粗**、*斜体*、\`行内代码\`、==高亮== 和 ++下划线++，
+还有一个链接 [参考](https://example.org/page) 与行内公式 $a_{N}^2 + b^2 = c^2$。
+
+- 列表项一
+- 列表项二，带 \`代码\`
+
+$$
+\\sum_{i=1}^{N} i = \\frac{N(N+1)}{2}
+$$
+
+\`\`\`js
+function fib(n) {
+  return n < 2 ? n : fib(n - 1) + fib(n - 2);
+}
+\`\`\`
+
+| 名称 | 数值 | 说明 |
+| --- | --- | --- |
+| 甲 | $\\alpha_{N}$ | 第一行 |
+| 乙 | 42 | 第二行 |
+
+> 引用一句话。
+
+`;
+
+function note(bytes) {
+  const parts = [];
+  for (let i = 0, size = 0; size < bytes; i++) {
+    const s = SECTION.replaceAll('N', String(i));
+    parts.push(s);
+    size += Buffer.byteLength(s);
+  }
+  return parts.join('') + '结尾的一行。\n';
+}
+
+const pct = (xs, p) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(s.length * p))];
+};
+const ms = (x) => (x == null ? '     n/a' : x.toFixed(1).padStart(8));
+
+// Installs the page-side recorders once: every key press gets the time from its event to the
+// frame after it was handled.
+const RECORDER = `
+  if (!window.__bench) {
+    window.__bench = { keys: [] };
+    const paintAfter = (t0, sink) =>
+      requestAnimationFrame(() => setTimeout(() => sink.push(performance.now() - t0), 0));
+    window.addEventListener('keydown', (e) => paintAfter(e.timeStamp, window.__bench.keys), true);
+  }
+  window.__bench.keys = [];
+`;
+
+const host = await startHost();
+const s = host.session;
+const keyboard = (keys, gapMs) => {
+  const actions = [];
+  for (const value of keys) {
+    actions.push({ type: 'keyDown', value }, { type: 'keyUp', value }, { type: 'pause', duration: gapMs });
+  }
+  return s.actions([{ type: 'key', id: 'keyboard', actions }]);
+};
+
+// Presses `count` keys at the end of the note in `mode`; answers the p95 key-to-frame time.
+async function typingP95(mode, count = 40) {
+  await s.execute(`window.__test.setMode(arguments[0]); window.__test.cursorToEnd(); ${RECORDER}`, [mode]);
+  await s.executeAsync('const d = arguments[0]; setTimeout(d, 400);');
+  await keyboard(Array.from({ length: count }, (_, i) => (i % 2 ? 'b' : 'a')), 60);
+  await s.executeAsync('const d = arguments[0]; setTimeout(d, 300);');
+  const keys = await s.execute('return window.__bench.keys');
+  return { p95: pct(keys, 0.95), median: pct(keys, 0.5), n: keys.length };
+}
+
+// In split mode: one character typed at the end, then a pause; answers the time from the key
+// to the frame after the preview showed the change.
+async function previewAfterChange() {
+  await s.execute(`window.__test.setMode('split'); window.__test.cursorToEnd(); ${RECORDER}`);
+  await s.execute('return window.__test.previewSettled()');
+  const samples = [];
+  for (let i = 0; i < 5; i++) {
+    await s.executeAsync('const d = arguments[0]; setTimeout(d, 500);');
+    await s.execute(`
+      const preview = document.getElementById('preview');
+      window.__bench.change = null;
+      window.__bench.keyAt = null;
+      window.addEventListener('keydown', (e) => { window.__bench.keyAt = e.timeStamp; }, { capture: true, once: true });
+      const observer = new MutationObserver(() => {
+        observer.disconnect();
+        const at = window.__bench.keyAt;
+        requestAnimationFrame(() => setTimeout(() => { window.__bench.change = performance.now() - at; }, 0));
+      });
+      observer.observe(preview, { childList: true, subtree: true, characterData: true });
+    `);
+    await keyboard([i % 2 ? '字' : 'x'], 0);
+    await s.waitFor('return window.__bench.change !== null', [], 20000);
+    samples.push(await s.execute('return window.__bench.change'));
+  }
+  return { median: pct(samples, 0.5), worst: Math.max(...samples) };
+}
+
+// Puts `text` in while the preview is hidden, then shows the preview: the time to the frame
+// after its first slice, to the whole note, and the longest gap between frames meanwhile, with
+// keys typed during the render.
+async function firstPreview(text) {
+  await s.execute(`window.__test.setMode('edit'); window.__test.setDoc(arguments[0]); window.__test.cursorToEnd(); ${RECORDER}`, [text]);
+  await s.executeAsync('const d = arguments[0]; setTimeout(d, 600);');
+  await s.execute(`
+    const b = window.__bench;
+    b.first = null; b.done = null; b.gap = 0;
+    const preview = document.getElementById('preview');
+    const t0 = performance.now();
+    const observer = new MutationObserver(() => {
+      observer.disconnect();
+      requestAnimationFrame(() => setTimeout(() => { b.first = performance.now() - t0; }, 0));
+    });
+    observer.observe(preview, { childList: true });
+    let last = t0;
+    const frame = (t) => {
+      b.gap = Math.max(b.gap, t - last);
+      last = t;
+      if (b.done === null) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    window.__test.setMode('split');
+    // The mode change reaches the preview once the change is reported (a microtask later).
+    setTimeout(() => window.__test.previewSettled().then(() => { b.done = performance.now() - t0; }), 0);
+  `);
+  await keyboard(Array.from({ length: 20 }, () => 'k'), 40);
+  await s.waitFor('return window.__bench.done !== null', [], 600000);
+  return s.execute('const b = window.__bench; return { first: b.first, done: b.done, gap: b.gap, keys: b.keys };');
+}
+
+const stage = (name) => console.error(`[${new Date().toISOString().slice(11, 19)}] ${name}`);
+try {
+  await s.cmd('POST', '/timeouts', { script: 1800000 });
+  await s.waitFor('return !!(window.__test && document.title === "未命名 - 松窗手账")');
+  await s.execute('window.__test.setDoc("开始\\n")');
+
+  // References: the same measures on a nearly empty note.
+  stage('references');
+  const emptyEdit = await typingP95('edit');
+  const emptySplit = await typingP95('split');
+  const emptyPreview = await previewAfterChange();
+
+  const mb = note(1_000_000);
+  const hundred = note(100_000);
+  stage('first preview, 100 KB');
+  const first100 = await firstPreview(hundred);
+  stage('first preview, 1 MB');
+  const first = await firstPreview(mb);
+  stage('typing, 1 MB');
+  const edit = await typingP95('edit');
+  const split = await typingP95('split');
+  stage('preview after a change, 1 MB');
+  const change = await previewAfterChange();
+
+  console.log(`1 MB note: ${mb.length} characters (reference: a one-line note, or 100 KB where stated)`);
+  console.log(`  keystroke to frame, edit,  p95: ${ms(edit.p95)} ms  (median ${ms(edit.median)}, n=${edit.n})   reference ${ms(emptyEdit.p95)} ms   goal <= 16.7`);
+  console.log(`  keystroke to frame, split, p95: ${ms(split.p95)} ms  (median ${ms(split.median)}, n=${split.n})   reference ${ms(emptySplit.p95)} ms   goal <= 25`);
+  console.log(`  key to changed block painted:   ${ms(change.median)} ms  (worst ${ms(change.worst)})   reference ${ms(emptyPreview.median)} ms   goal <= 150 after the pause`);
+  console.log(`  first preview, visible part:    ${ms(first.first)} ms   reference (100 KB) ${ms(first100.first)} ms   goal <= 1500`);
+  console.log(`  first preview, whole note:      ${ms(first.done)} ms   reference (100 KB) ${ms(first100.done)} ms`);
+  console.log(`  longest frame gap meanwhile:    ${ms(first.gap)} ms   reference (100 KB) ${ms(first100.gap)} ms   goal <= 50`);
+  console.log(`  keys typed meanwhile, p95:      ${ms(pct(first.keys, 0.95))} ms   (worst ${ms(Math.max(...first.keys))}, n=${first.keys.length})`);
+
+  // 10 MB: put in while split, scrolled through and typed into.
+  stage('10 MB');
+  const ten = note(10_000_000);
+  const open10 = await s.executeAsync(`
+    const [text, done] = arguments;
+    window.__test.setMode('split');
+    const t0 = performance.now();
+    window.__test.setDoc(text);
+    const handled = performance.now() - t0;
+    requestAnimationFrame(() => setTimeout(() => done({ handled, frame: performance.now() - t0 }), 0));
+  `, [ten]);
+  const scroll10 = await s.executeAsync(`
+    const done = arguments[0];
+    const scroller = document.querySelector('.cm-scroller');
+    const gaps = [];
+    let i = 0;
+    const step = () => {
+      const t0 = performance.now();
+      scroller.scrollTop = (scroller.scrollHeight * i) / 20;
+      requestAnimationFrame(() => setTimeout(() => {
+        gaps.push(performance.now() - t0);
+        if (++i <= 20) step(); else done(gaps);
+      }, 0));
+    };
+    step();
+  `);
+  const type10 = await typingP95('split', 30);
+  const settled10 = await s.executeAsync(`
+    const done = arguments[0];
+    const t0 = performance.now();
+    window.__test.previewSettled().then(() => done(performance.now() - t0));
+  `);
+  console.log(`10 MB note: ${ten.length} characters`);
+  console.log(`  put in, handled / next frame:   ${ms(open10.handled)} / ${ms(open10.frame)} ms`);
+  console.log(`  scrolling, worst frame:         ${ms(Math.max(...scroll10))} ms over ${scroll10.length} jumps`);
+  console.log(`  typing, split, p95:             ${ms(type10.p95)} ms   (median ${ms(type10.median)}, n=${type10.n})   reference (1 MB) ${ms(split.p95)} ms`);
+  console.log(`  preview settled after typing:   ${ms(settled10)} ms`);
+} finally {
+  await host.close();
+}
+
+// Launch to ready: the program against Chromium opening the same page folder.
+const launches = [];
+for (let i = 0; i < 3; i++) {
+  const t0 = performance.now();
+  const again = await startHost();
+  await again.session.waitFor('return !!(window.__test && document.title === "未命名 - 松窗手账")', [], 30000);
+  launches.push(performance.now() - t0);
+  await again.close();
+}
+const dir = buildPage();
+const { server, url } = await serve(dir);
+const chromium = [];
+try {
+  for (let i = 0; i < 3; i++) {
+    const t0 = performance.now();
+    const { context, userDir } = await launch();
+    try {
+      const page = await context.newPage();
+      await page.goto(url);
+      await page.waitForFunction(() => !!(window.__test && document.title === '未命名 - 松窗手账'), null, { timeout: 30000 });
+      chromium.push(performance.now() - t0);
+    } finally {
+      await context.close();
+      fs.rmSync(userDir, { recursive: true, force: true });
+    }
+  }
+} finally {
+  server.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+console.log(`launch to ready (median of 3, driver start-up included): program ${ms(pct(launches, 0.5))} ms   Chromium, same page ${ms(pct(chromium, 0.5))} ms`);
+const sizes = ['bundle.js', 'mermaid.js', 'bundle.css'].map((name) => {
+  const file = `${process.env.BUILD_DIR || 'build'}/page/${name}`;
+  return fs.existsSync(file) ? `${name} ${(fs.statSync(file).size / 1024).toFixed(0)} KB` : `${name} missing`;
+});
+console.log(`page assets: ${sizes.join(', ')}`);
