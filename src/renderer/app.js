@@ -124,6 +124,7 @@ export const scrollSync = new ScrollSync({
   pane: $('preview-pane'),
   preview: $('preview'),
   getMode: () => settings.mode,
+  blockNodesAt: (offset) => preview.blockNodesAt(offset),
 });
 
 // Book tabs: the reader draws their chapters in the preview and their contents in the outline.

@@ -135,6 +135,9 @@ function placeFormulaSlots(root, store, nonce) {
 export function createMarkdownRenderer(win) {
   if (!win || !win.document) throw new Error('renderMarkdown needs a DOM window');
   const purify = DOMPurify(win);
+  // One configuration for every call: a note is sanitised block by block, and reading the options
+  // again for each block would cost more than many a block.
+  purify.setConfig(SANITIZE_OPTIONS);
   // Every link opens in a new window without access to the page, except links within the note
   // (footnotes), which the preview follows in its own pane.
   purify.addHook('afterSanitizeAttributes', (node) => {
@@ -158,8 +161,21 @@ export function createMarkdownRenderer(win) {
       if (typeset.size >= FORMULA_CACHE_LIMIT) typeset.clear();
       typeset.set(cacheKey, html);
     }
-    store.push({ tex, html });
+    store.push({ tex, html, cacheKey });
     return key;
+  };
+  // Formulas parsed into nodes, copied for each block that shows them.
+  const formulaNodes = new Map();
+  const formulaFragment = (entry) => {
+    let nodes = formulaNodes.get(entry.cacheKey);
+    if (nodes === undefined) {
+      const template = win.document.createElement('template');
+      template.innerHTML = entry.html;
+      nodes = template.content;
+      if (formulaNodes.size >= FORMULA_CACHE_LIMIT) formulaNodes.clear();
+      formulaNodes.set(entry.cacheKey, nodes);
+    }
+    return nodes.cloneNode(true);
   };
   let parser = markdownParser(sink);
 
@@ -178,7 +194,7 @@ export function createMarkdownRenderer(win) {
     nonce = renderNonce();
     const text = md == null ? '' : String(md);
     if (text === '') return '';
-    const fragment = purify.sanitize(parse(text), SANITIZE_OPTIONS);
+    const fragment = purify.sanitize(parse(text));
     if (store.length > 0) placeFormulaSlots(fragment, store, nonce);
     wrapMedia(fragment);
     const holder = win.document.createElement('div');
@@ -218,7 +234,7 @@ export function createMarkdownRenderer(win) {
       parser = markdownParser(sink);
       throw err;
     }
-    let clean = purify.sanitize(html, SANITIZE_OPTIONS);
+    let clean = purify.sanitize(html);
     if (store.length > 0) placeFormulaSlots(clean, store, nonce);
     wrapMedia(clean);
     if (clean.querySelector('.media-wrap')) {
@@ -230,7 +246,7 @@ export function createMarkdownRenderer(win) {
       holder.innerHTML = scratch.innerHTML;
       clean = holder.content;
     }
-    if (store.length > 0) putFormulas(clean, store, nonce, win.document);
+    if (store.length > 0) putFormulas(clean, store, nonce, win.document, formulaFragment);
     fragment.append(clean);
     return { fragment, crossRefs, leaks };
   };
@@ -238,8 +254,9 @@ export function createMarkdownRenderer(win) {
   return renderMarkdown;
 }
 
-// Replaces the slot comments of this render's formulas under `root` by the formulas' nodes.
-function putFormulas(root, store, nonce, doc) {
+// Replaces the slot comments of this render's formulas under `root` by the formulas' nodes
+// (`nodesOf(entry)` answers a fragment of them).
+function putFormulas(root, store, nonce, doc, nodesOf) {
   const pattern = new RegExp(`^KATEX_${nonce}_(\\d+)$`);
   const walker = doc.createTreeWalker(root, 128 /* NodeFilter.SHOW_COMMENT */);
   const slots = [];
@@ -247,10 +264,9 @@ function putFormulas(root, store, nonce, doc) {
     const m = pattern.exec(node.data);
     if (m) slots.push([node, Number(m[1])]);
   }
-  const template = doc.createElement('template');
   for (const [node, n] of slots) {
-    template.innerHTML = store[n]?.html ?? '';
-    node.replaceWith(template.content);
+    if (store[n]) node.replaceWith(nodesOf(store[n]));
+    else node.remove();
   }
 }
 

@@ -131,6 +131,8 @@ export class Preview {
       done = resolve;
     });
     this.superseded = done;
+    // Blocks put in above the view push it down: the pane follows the editor again (at most once
+    // a frame).
     const onSlice = (drawn) => {
       if (drawn) this.drawDiagramsLater(theme);
       if (this.getMode() === 'split') this.requestSync?.();
@@ -158,6 +160,11 @@ export class Preview {
     if (win?.requestAnimationFrame) win.requestAnimationFrame(measure);
     else setTimeout(measure, 0);
     return true;
+  }
+
+  // The preview's nodes of the block that holds source offset `offset` (null when not drawn).
+  blockNodesAt(offset) {
+    return this.blocks.nodesAt(offset);
   }
 
   // Settles once the preview shows the whole note of its latest render, however many renders

@@ -18,11 +18,14 @@ import {
 
 export class ScrollSync {
   // view: the CodeMirror EditorView; pane: the scrolling preview pane; preview: the article.
-  constructor({ view, pane, preview, getMode }) {
+  // blockNodesAt(offset) (optional): the preview's nodes of the block that holds a source offset
+  // (the preview's block map), searched before the whole preview.
+  constructor({ view, pane, preview, getMode, blockNodesAt = null }) {
     this.view = view;
     this.pane = pane;
     this.preview = preview;
     this.getMode = getMode;
+    this.blockNodesAt = blockNodesAt;
     this.pending = 0;
     this.syncing = false;
     this.onScroll = () => this.request();
@@ -45,27 +48,48 @@ export class ScrollSync {
   // The text of the document line whose block lies at the editor's scroll offset. (Measured from
   // the top of the text, the offset looks past the scroll area's top spacing, so a line of which
   // only a sliver shows at the top does not count as the top line.)
-  topLineText() {
+  topLine() {
     const { view } = this;
     const block = view.lineBlockAtHeight(view.scrollDOM.scrollTop);
-    return view.state.doc.lineAt(block.from).text;
+    return view.state.doc.lineAt(block.from);
+  }
+
+  topLineText() {
+    return this.topLine().text;
+  }
+
+  // The preview element that matches `probe`. With the preview's block map: among the elements
+  // of the block that holds `offset` in the source, else that block's first element (null while
+  // the block is not drawn). Without it: the first match in the whole preview, or null.
+  matchFor(probe, offset) {
+    const search = (candidates) => {
+      const index = findMatchIndex(
+        probe,
+        (function* texts() {
+          for (const el of candidates) yield el.textContent;
+        })(),
+      );
+      return index >= 0 ? candidates[index] : null;
+    };
+    if (!this.blockNodesAt) return search(Array.from(this.preview.querySelectorAll(CANDIDATE_SELECTOR)));
+    const elements = (this.blockNodesAt(offset) ?? []).filter((node) => node.nodeType === 1);
+    const inBlock = [];
+    for (const el of elements) {
+      if (el.matches(CANDIDATE_SELECTOR)) inBlock.push(el);
+      inBlock.push(...el.querySelectorAll(CANDIDATE_SELECTOR));
+    }
+    return search(inBlock) ?? elements[0] ?? null;
   }
 
   syncNow() {
     if (this.getMode() !== 'split' || this.syncing) return;
     const { pane } = this;
     const scroller = this.view.scrollDOM;
-    const probe = probeOf(this.topLineText());
-    const blocks = Array.from(this.preview.querySelectorAll(CANDIDATE_SELECTOR));
-    const index = findMatchIndex(
-      probe,
-      (function* texts() {
-        for (const block of blocks) yield block.textContent;
-      })(),
-    );
+    const line = this.topLine();
+    const match = this.matchFor(probeOf(line.text), line.from);
     let target;
-    if (index >= 0) {
-      const blockTop = blocks[index].getBoundingClientRect().top;
+    if (match) {
+      const blockTop = match.getBoundingClientRect().top;
       target = offsetForBlock(pane.scrollTop, blockTop, pane.getBoundingClientRect().top);
     } else {
       target = offsetByFraction(

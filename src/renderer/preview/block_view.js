@@ -17,7 +17,7 @@ import { blockPieces } from '../markdown_syntax.js';
 // Below this much new text an update is rendered in one go.
 export const SYNC_CHARS = 48 * 1024;
 // How long one slice of a sliced update may run.
-export const SLICE_MS = 8;
+export const SLICE_MS = 16;
 
 // Pieces of `text` (line breaks already "\n"); a note with definitions that other blocks use
 // ("[label]: ..." or footnotes) may need to be read whole, which the caller learns afterwards.
@@ -125,6 +125,17 @@ export class BlockView {
     for (const i of pending) size += this.blocks[i].src.length;
     const sliced = size > this.syncChars;
     return this.run(job, pending, sliced, onSlice, onDone);
+  }
+
+  // The drawn nodes of the block that holds source offset `offset` (the block map), or null.
+  nodesAt(offset) {
+    let start = 0;
+    for (const block of this.blocks) {
+      const end = start + block.src.length;
+      if (offset < end || block === this.blocks[this.blocks.length - 1]) return block.nodes;
+      start = end;
+    }
+    return null;
   }
 
   // Indices of the blocks without nodes, from the one holding `anchor` to the end, then those
