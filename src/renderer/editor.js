@@ -10,7 +10,7 @@ import {
   drawSelection,
 } from '@codemirror/view';
 import { history, defaultKeymap, historyKeymap } from '@codemirror/commands';
-import { markdown } from '@codemirror/lang-markdown';
+import { markdownChunked } from './editing/chunked_markdown.js';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { highlightExtension } from './theme_highlight.js';
 
@@ -71,7 +71,8 @@ export function baseExtensions({ lineNumbers: showNumbers, dark, onUpdate, readO
     history(),
     drawSelection(),
     highlightSelectionMatches(),
-    markdown(),
+    // Parsed in chunks, so that a keystroke in a long note does not parse the whole note again.
+    markdownChunked(),
     EditorState.phrases.of(SEARCH_PHRASES),
     themeCompartment.of(highlightExtension(dark)),
     EditorView.lineWrapping,

@@ -87,6 +87,8 @@ export class Preview {
 
   // (Re)starts the preview timer; does nothing while composing.
   schedule() {
+    // Shown again before the timer fires, the preview renders at once.
+    this.stale = true;
     if (this.composing) return;
     clearTimeout(this.timer);
     this.timer = setTimeout(() => {

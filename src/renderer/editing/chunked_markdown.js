@@ -1,0 +1,164 @@
+// The editor's Markdown language, parsed in chunks. The Markdown parser re-reads a document from
+// its start after every change, taking the unchanged blocks over one by one, so each keystroke in
+// a long note costs time in proportion to the whole note. Here the note is cut into chunks of a
+// few kilobytes at lines where no Markdown construct can continue (a line of plain prose after a
+// blank line, outside code fences and multi-line HTML blocks); a change parses only its own chunk
+// again, and the syntax tree is the chunks' own document trees side by side under the document
+// node. (A named node per chunk lets the highlighter pass over the chunks before the view at
+// once; through anonymous nodes it would walk every block before the view at each change.)
+//
+// editor.js use:  markdownChunked()   in place of   markdown()
+import { Parser, Tree } from '@lezer/common';
+import { Language, LanguageSupport } from '@codemirror/language';
+import { markdown } from '@codemirror/lang-markdown';
+
+// A chunk ends at the first place to cut after this many characters.
+export const CHUNK_CHARS = 4096;
+
+// A chunk starts only with a line of plain prose (see blockPieces in markdown_syntax.js).
+const PIECE_START = /^[^\s\-*+>|=_~`$\\<[:!#\d]/;
+const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})/;
+// HTML blocks that run over blank lines, by the text that ends them.
+const HTML_BLOCKS = [
+  [/^ {0,3}<(?:script|pre|style|textarea)(?:[\s>]|$)/i, /<\/(?:script|pre|style|textarea)>/i],
+  [/^ {0,3}<!--/, /-->/],
+  [/^ {0,3}<\?/, /\?>/],
+  [/^ {0,3}<![A-Za-z]/, />/],
+  [/^ {0,3}<!\[CDATA\[/, /\]\]>/],
+];
+
+const chunkTrees = new WeakSet(); // the anonymous nodes made for chunks
+
+// Where the next chunk may start at or after `from` (a chunk start): the start of the first line
+// at which a cut is allowed once `minChars` are behind, or at a cut where `stopAt(pos)` is true;
+// `text.length` at the end. `text` is the document from `from` on (or more than enough of it).
+export function nextCut(text, minChars = CHUNK_CHARS, stopAt = () => false, base = 0) {
+  let fence = null;
+  let closer = null;
+  let afterBlank = false;
+  for (let pos = 0; pos < text.length; ) {
+    let end = text.indexOf('\n', pos);
+    if (end < 0) end = text.length;
+    const line = text.slice(pos, end);
+    const blank = /^[ \t]*$/.test(line);
+    if (pos > 0 && afterBlank && !fence && !closer && PIECE_START.test(line)) {
+      if (pos >= minChars || stopAt(base + pos)) return pos;
+    }
+    const f = FENCE_LINE.exec(line);
+    if (fence) {
+      if (f && f[1][0] === fence[0] && f[1].length >= fence.length && line.trim() === f[1]) fence = null;
+    } else if (closer) {
+      if (closer.test(line)) closer = null;
+    } else if (f) {
+      fence = f[1];
+    } else {
+      for (const [open, close] of HTML_BLOCKS) {
+        if (open.test(line)) {
+          // The block may end on its own first line.
+          if (!close.test(line.replace(open, ''))) closer = close;
+          break;
+        }
+      }
+    }
+    afterBlank = blank;
+    pos = end + 1;
+  }
+  return text.length;
+}
+
+// The chunks of earlier trees that a parse may take over: new start -> { tree, end }. A chunk is
+// taken only when its text and the characters on either side of it are unchanged.
+function reusableChunks(fragments) {
+  const found = new Map();
+  for (const f of fragments) {
+    const { tree } = f;
+    for (let i = 0; i < tree.children.length; i++) {
+      const child = tree.children[i];
+      if (!chunkTrees.has(child)) continue;
+      const start = tree.positions[i] - f.offset;
+      const end = start + child.length;
+      if ((start > f.from || (start === 0 && f.from === 0 && !f.openStart)) && end < f.to) {
+        found.set(start, { tree: child, end });
+      }
+    }
+  }
+  return found;
+}
+
+class ChunkedParse {
+  constructor(owner, input, fragments) {
+    this.owner = owner;
+    this.input = input;
+    this.length = input.length;
+    this.reuse = reusableChunks(fragments);
+    this.pos = 0;
+    this.children = [];
+    this.positions = [];
+    this.stoppedAt = null;
+  }
+
+  get parsedPos() {
+    return this.pos;
+  }
+
+  stopAt(pos) {
+    this.stoppedAt = pos;
+  }
+
+  // One chunk per call; the tree once the text (or the stop position) is reached.
+  advance() {
+    if (this.pos >= this.length || (this.stoppedAt !== null && this.pos >= this.stoppedAt)) {
+      return new Tree(this.owner.topType, this.children, this.positions, this.pos);
+    }
+    const reused = this.reuse.get(this.pos);
+    if (reused) {
+      this.children.push(reused.tree);
+      this.positions.push(this.pos);
+      this.pos = reused.end;
+      return null;
+    }
+    const end = this.cutAfter(this.pos);
+    const chunk = this.owner.inner.parse(this.input.read(this.pos, end));
+    chunkTrees.add(chunk);
+    this.children.push(chunk);
+    this.positions.push(this.pos);
+    this.pos = end;
+    return null;
+  }
+
+  // The end of the chunk that starts at `from`: read in growing windows until a cut is found.
+  cutAfter(from) {
+    let size = CHUNK_CHARS * 4;
+    for (;;) {
+      const to = Math.min(this.length, from + size);
+      const text = this.input.read(from, to);
+      const cut = nextCut(text, CHUNK_CHARS, (pos) => this.reuse.has(pos), from);
+      if (cut < text.length || to === this.length) return from + cut;
+      size *= 4;
+    }
+  }
+}
+
+class ChunkedParser extends Parser {
+  constructor(inner) {
+    super();
+    this.inner = inner;
+    this.topType = inner.parse('').type;
+  }
+
+  createParse(input, fragments, ranges) {
+    // Only a whole document is cut in chunks; a nested range goes to the parser itself.
+    if (ranges.length !== 1 || ranges[0].from !== 0 || ranges[0].to !== input.length) {
+      return this.inner.createParse(input, fragments, ranges);
+    }
+    return new ChunkedParse(this, input, fragments);
+  }
+}
+
+// Markdown support (as markdown() gives it) whose parser works in chunks.
+export function markdownChunked(config = {}) {
+  const support = markdown(config);
+  const base = support.language;
+  const language = new Language(base.data, new ChunkedParser(base.parser), [], base.name);
+  return new LanguageSupport(language, support.support);
+}

@@ -1,0 +1,134 @@
+// The editor's Markdown parsed in chunks: after any series of edits the syntax tree has the nodes
+// of a whole-document parse, and a change parses its own chunk again, not the note.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { markdown } from '@codemirror/lang-markdown';
+import { ChangeSet } from '@codemirror/state';
+import { TreeFragment } from '@lezer/common';
+import { markdownChunked, nextCut } from '../../src/renderer/editing/chunked_markdown.js';
+
+const plain = markdown().language.parser;
+const chunked = markdownChunked().language.parser;
+
+// Every node with its place; the chunks' document nodes are left out.
+function nodes(tree) {
+  const out = [];
+  tree.iterate({
+    enter: (n) => {
+      if (n.from === 0 && n.to === tree.length && n.type.isTop) return;
+      if (n.type.isTop && n.node.parent) return;
+      out.push(`${n.name}@${n.from}-${n.to}`);
+    },
+  });
+  return out;
+}
+
+const SECTION = `## 第 N 节
+
+正文一段，**加粗** 与 \`代码\`，链接 [x](http://a)。
+第二行。
+
+- 列表
+- 列表二
+
+  列表里的段落
+
+    缩进的代码
+
+> 引用
+继续的引用
+
+\`\`\`js
+let a = 1;
+
+let b = 2;
+\`\`\`
+
+<div>
+块级 HTML
+</div>
+
+<!-- 注释
+
+跨过空行 -->
+
+| a | b |
+| - | - |
+| 1 | 2 |
+
+另一段
+===
+
+`;
+
+const note = Array.from({ length: 24 }, (_, i) => SECTION.replaceAll('N', String(i))).join('');
+
+function random(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s / 2 ** 32;
+  };
+}
+
+const INSERTS = ['x', '\n', '\n\n', '```\n', '~~~', '<!--', '-->', '<pre>', '</pre>', '    ', '- ', '> ', '# ', '字', '='];
+
+test('after random edits the chunked tree has the nodes of a whole parse', () => {
+  const rnd = random(42);
+  let text = note;
+  let tree = chunked.parse(text);
+  let fragments = TreeFragment.addTree(tree);
+  for (let step = 0; step < 150; step++) {
+    const at = Math.floor(rnd() * text.length);
+    const to = rnd() < 0.3 ? Math.min(text.length, at + Math.floor(rnd() * 30)) : at;
+    const insert = rnd() < 0.8 ? INSERTS[Math.floor(rnd() * INSERTS.length)] : '';
+    const changes = ChangeSet.of([{ from: at, to, insert }], text.length);
+    text = text.slice(0, at) + insert + text.slice(to);
+    fragments = TreeFragment.applyChanges(fragments, changedRanges(changes));
+    tree = chunked.parse(text, fragments);
+    fragments = TreeFragment.addTree(tree, fragments);
+    assert.deepEqual(nodes(tree), nodes(plain.parse(text)), `step ${step}`);
+  }
+});
+
+function changedRanges(changes) {
+  const ranges = [];
+  changes.iterChangedRanges((fromA, toA, fromB, toB) => ranges.push({ fromA, toA, fromB, toB }));
+  return ranges;
+}
+
+test('a one-character change parses one chunk again', () => {
+  let parsed = 0;
+  const counting = markdownChunked().language.parser;
+  const inner = counting.inner;
+  const original = inner.parse.bind(inner);
+  inner.parse = (input, ...rest) => {
+    parsed += typeof input === 'string' ? input.length : 0;
+    return original(input, ...rest);
+  };
+  const tree = counting.parse(note);
+  assert.ok(parsed >= note.length, 'the first parse reads the note');
+  parsed = 0;
+  const at = note.indexOf('第二行', note.length / 2);
+  const changes = ChangeSet.of([{ from: at, insert: 'x' }], note.length);
+  const text = note.slice(0, at) + 'x' + note.slice(at);
+  const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), changedRanges(changes));
+  const again = counting.parse(text, fragments);
+  assert.ok(parsed > 0 && parsed < 3 * 4096, `${parsed} characters parsed again`);
+  assert.deepEqual(nodes(again), nodes(plain.parse(text)));
+});
+
+test('chunks are cut only before prose after a blank line, outside fences and HTML blocks', () => {
+  const cases = [
+    // [text, where the first cut falls with no minimum size]
+    ['a\n\nb\n', 3],
+    ['a\n\n- b\n\nc\n', 8],
+    ['a\n\n    code\n\nb\n', 13],
+    ['```\na\n\nb\n```\n\nc\n', 14],
+    ['<!-- a\n\nb -->\n\nc\n', 15],
+    ['<pre>\na\n\nb\n</pre>\n\nc\n', 19],
+    ['<div>\na\n\nb\n', 9],
+    ['a\nb\nc\n', 6],
+  ];
+  for (const [text, cut] of cases) assert.equal(nextCut(text, 0), cut, JSON.stringify(text));
+});
