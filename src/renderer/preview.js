@@ -107,6 +107,7 @@ export class Preview {
     this.timer = null;
     if (this.renderBook && this.renderBook()) {
       this.stale = false;
+      this.element.removeAttribute('data-empty');
       return true;
     }
     if (this.isHidden()) {
@@ -136,10 +137,12 @@ export class Preview {
     // Blocks put in above the view push it down: the pane follows the editor again (at most once
     // a frame).
     const onSlice = (drawn) => {
+      this.markEmpty();
       if (drawn) this.drawDiagramsLater(theme);
       if (this.getMode() === 'split') this.requestSync?.();
     };
     const onDone = () => {
+      this.markEmpty();
       this.onRendered?.();
       if (this.getMode() === 'split') this.requestSync?.();
       done();
@@ -177,6 +180,11 @@ export class Preview {
       await current;
       if (current === this.rendered) return;
     }
+  }
+
+  // Marks the element while it shows nothing (the style sheet shows a hint then).
+  markEmpty() {
+    this.element.toggleAttribute('data-empty', !this.element.hasChildNodes());
   }
 
   // Draws the diagrams not drawn yet, after those of the slice before.

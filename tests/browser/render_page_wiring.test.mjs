@@ -120,6 +120,34 @@ test('in split mode the editor top line brings its heading 8 px below the previe
   assert.equal(moved, false);
 });
 
+test('scroll sync follows the block map: of two equal headings the one at the editor top line', async () => {
+  const page = await env.open();
+  const paras = Array.from({ length: 80 }, (_, i) => `第 ${i} 段，一些用来撑开高度的文字。`);
+  paras.splice(60, 0, '## 重复的标题');
+  paras.splice(20, 0, '## 重复的标题');
+  const text = paras.join('\n\n');
+  await page.evaluate((t) => window.__test.setDoc(t), text);
+  await page.waitForFunction(() => document.querySelectorAll('#preview h2').length === 2);
+  const second = text.lastIndexOf('## 重复的标题');
+  await page.evaluate((at) => window.__test.jumpTo(at), second);
+  await page.waitForTimeout(100);
+  await page.evaluate(() => {
+    const scroller = document.querySelector('#editor .cm-scroller');
+    const content = document.querySelector('#editor .cm-content');
+    const lines = [...content.querySelectorAll('.cm-line')].filter((l) => l.textContent === '## 重复的标题');
+    const line = lines[lines.length - 1];
+    const padTop = parseFloat(getComputedStyle(content).paddingTop);
+    scroller.scrollTop = line.getBoundingClientRect().top - content.getBoundingClientRect().top - padTop + 1;
+  });
+  await page.waitForTimeout(100);
+  await frames(page);
+  const offsets = await page.evaluate(() => {
+    const paneTop = document.getElementById('preview-pane').getBoundingClientRect().top;
+    return [...document.querySelectorAll('#preview h2')].map((h) => h.getBoundingClientRect().top - paneTop);
+  });
+  assert.ok(Math.abs(offsets[1] - 8) <= 1, `the second heading is ${offsets[1]} px below the pane top`);
+});
+
 test('the divider sets the editor share and stops at 15 % and 85 %', async () => {
   const page = await env.open();
   const share = () =>

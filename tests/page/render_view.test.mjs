@@ -162,3 +162,37 @@ test('a failing render keeps the last preview', () => {
     errors.mock.restore();
   }
 });
+
+test('a hidden preview renders nothing until it is shown again, then at once', async () => {
+  mock.timers.enable({ apis: ['setTimeout'] });
+  try {
+    let text = '# one';
+    const { preview, renders, element } = previewPage(() => text);
+    const body = element.ownerDocument.body;
+    let pauses = 0;
+    preview.onRendered = () => pauses++;
+    body.setAttribute('data-mode', 'edit');
+    preview.schedule();
+    mock.timers.tick(90);
+    text = '# two';
+    preview.schedule();
+    mock.timers.tick(90);
+    assert.deepEqual(renders, [], 'nothing is rendered while hidden');
+    assert.equal(pauses, 2, 'the outline still hears of each pause');
+    assert.equal(preview.renderNow(), false);
+    // Shown again (the mode attribute changes): the note is rendered without waiting.
+    body.setAttribute('data-mode', 'split');
+    await new Promise((r) => setImmediate(r));
+    assert.deepEqual(renders, ['# two']);
+    // A change pending when the preview is shown is rendered at once as well.
+    body.setAttribute('data-mode', 'edit');
+    await new Promise((r) => setImmediate(r));
+    text = '# three';
+    preview.schedule();
+    body.setAttribute('data-mode', 'preview');
+    await new Promise((r) => setImmediate(r));
+    assert.deepEqual(renders, ['# two', '# three']);
+  } finally {
+    mock.timers.reset();
+  }
+});
