@@ -35,6 +35,8 @@ export function parkLocalImageSource(node) {
   if (!isLocalImageAddress(src)) return;
   node.setAttribute(LOCAL_SRC_ATTR, src);
   node.removeAttribute('src');
+  // Other sizes of the same picture would be asked of the page protocol too.
+  node.removeAttribute('srcset');
 }
 
 // The folder of a file path ("/a/b/c.md" -> "/a/b"; "/c.md" -> "/").

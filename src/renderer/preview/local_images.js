@@ -139,7 +139,9 @@ export class LocalImages {
         for (const node of record.addedNodes ?? []) this.scan(node);
       }
     });
-    this.observer.observe(this.element, { childList: true, subtree: true, attributes: true, attributeFilter: [LOCAL_SRC_ATTR] });
+    // A render that updates images in place (their address, or a source it takes away) is
+    // followed as well as one that replaces them.
+    this.observer.observe(this.element, { childList: true, subtree: true, attributes: true, attributeFilter: [LOCAL_SRC_ATTR, 'src'] });
     this.scan(this.element);
     return this;
   }

@@ -48,7 +48,8 @@ export class ImagePaste {
   }
 
   onPaste(event) {
-    if (!inHost() || this.isReadOnly()) return;
+    // Only the text itself: the editor's search field keeps its own pastes.
+    if (!inHost() || this.isReadOnly() || !this.view.contentDOM.contains(event.target)) return;
     const text = event.clipboardData?.getData('text/plain') ?? '';
     // A text paste is the editor's; without text the clipboard may hold an image.
     if (text !== '') return;
