@@ -1,7 +1,7 @@
 // Images beside the notes in the real host: a relative image shows in the preview from the
 // host's bytes, a missing one shows the frame's error state, a screenshot pasted from the
 // clipboard lands in assets/ beside the note, and an image dropped from outside the note's
-// folder is copied there.
+// folder is copied there. The shell gives the clipboard's image as PNG whatever format it was copied in.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -81,9 +81,28 @@ const previewFrames = () =>
       done(imgs.map((img) => [img.getAttribute('src'), img.naturalWidth, img.closest('.media-wrap').getAttribute('data-error')]));
     }), 0);`);
 
-function copyImage(file) {
+// A 24-bit BMP of `width` x `height` pixels of one colour.
+function bmp(width, height, [r, g, b]) {
+  const rowBytes = Math.ceil((width * 3) / 4) * 4;
+  const out = Buffer.alloc(54 + rowBytes * height);
+  out.write('BM', 0, 'latin1');
+  out.writeUInt32LE(out.length, 2);
+  out.writeUInt32LE(54, 10);
+  out.writeUInt32LE(40, 14);
+  out.writeInt32LE(width, 18);
+  out.writeInt32LE(height, 22);
+  out.writeUInt16LE(1, 26);
+  out.writeUInt16LE(24, 28);
+  out.writeUInt32LE(rowBytes * height, 34);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) out.set([b, g, r], 54 + y * rowBytes + x * 3);
+  }
+  return out;
+}
+
+function copyImage(file, type = 'image/png') {
   return new Promise((resolve, reject) => {
-    const child = spawn('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', file], { stdio: 'ignore' });
+    const child = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-i', file], { stdio: 'ignore' });
     child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`xclip exited ${code}`))));
   });
 }
@@ -141,4 +160,24 @@ test('a pasted screenshot is saved in assets beside the note and linked at the c
   assert.equal(dropped, '![](assets/photo-2.png)开头\n', 'linked where it was dropped');
   assert.deepEqual(fs.readFileSync(path.join(dir, 'assets', 'photo-2.png')), fs.readFileSync(outside));
   assert.equal(fs.readFileSync(path.join(dir, 'assets', 'photo.png'), 'utf8'), 'taken', 'an existing file is never replaced');
+});
+
+test("the shell's clipboard image: PNG as given, other formats converted, null for text", async () => {
+  const readImage = () =>
+    pageAsync('const done = arguments[0]; window.scrivletShell.clipboard.readImage().then(done, (e) => done("ERR " + e));');
+  const bitmap = path.join(host.dirs.tmp, 'copied.bmp');
+  fs.writeFileSync(bitmap, bmp(3, 2, [0, 200, 0]));
+  await copyImage(bitmap, 'image/bmp');
+  const converted = await readImage();
+  assert.equal(converted.type, 'image/png');
+  const bytes = Buffer.from(converted.data, 'base64');
+  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG');
+  assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [3, 2], 'the same picture, as PNG');
+
+  await new Promise((resolve, reject) => {
+    const child = spawn('xclip', ['-selection', 'clipboard', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
+    child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`xclip exited ${code}`))));
+    child.stdin.end('only text');
+  });
+  assert.equal(await readImage(), null);
 });
