@@ -1,7 +1,7 @@
 // Images beside the notes in the real host: a relative image shows in the preview from the
 // host's bytes, a missing one shows the frame's error state, a screenshot pasted from the
 // clipboard lands in assets/ beside the note, and an image dropped from outside the note's
-// folder is copied there. The shell gives the clipboard's image as PNG whatever format it was copied in.
+// folder is copied there. The shell gives the clipboard's image as PNG, whatever its format.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
