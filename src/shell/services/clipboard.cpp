@@ -96,10 +96,14 @@ void read_entry(const ShellReply& reply) {
   ask_hint(std::move(read), &on_first_hint);
 }
 
-Json png_entry(const char* bytes, std::size_t size) {
-  if (size > kMaxImageBytes) return Json(nullptr);
+// Answers the PNG bytes, or fails when they are more than the page takes in one image.
+void answer_png(OnceReply& answer, const char* bytes, std::size_t size) {
+  if (size > kMaxImageBytes) {
+    return answer.fail("图片过大: " + std::to_string(size / (1024 * 1024)) + " MB (上限 " +
+                       std::to_string(kMaxImageBytes / (1024 * 1024)) + " MB)");
+  }
   GCharPtr b64(g_base64_encode(reinterpret_cast<const guchar*>(bytes), size));
-  return Json{{"type", "image/png"}, {"data", std::string(b64.get())}};
+  answer.succeed(Json{{"type", "image/png"}, {"data", std::string(b64.get())}});
 }
 
 void on_pixbuf(GtkClipboard*, GdkPixbuf* pixbuf, gpointer user) {
@@ -113,7 +117,7 @@ void on_pixbuf(GtkClipboard*, GdkPixbuf* pixbuf, gpointer user) {
     return answer->fail(error ? error->message : "PNG encoding failed");
   }
   GCharPtr owned(buffer);
-  answer->succeed(png_entry(owned.get(), size));
+  answer_png(*answer, owned.get(), size);
 }
 
 void on_png(GtkClipboard*, GtkSelectionData* data, gpointer user) {
@@ -123,7 +127,7 @@ void on_png(GtkClipboard*, GtkSelectionData* data, gpointer user) {
   if (length > static_cast<gint>(kSignature.size())) {
     const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
     if (std::string_view(bytes, kSignature.size()) == kSignature) {
-      return answer->succeed(png_entry(bytes, static_cast<std::size_t>(length)));
+      return answer_png(*answer, bytes, static_cast<std::size_t>(length));
     }
   }
   // No PNG on offer: any image the clipboard can give, converted.
