@@ -89,23 +89,28 @@ async function typingP95(mode, count = 40) {
 // to the frame after the preview showed the change.
 async function previewAfterChange() {
   await s.execute(`window.__test.setMode('split'); window.__test.cursorToEnd(); ${RECORDER}`);
-  await s.execute('return window.__test.previewSettled()');
   const samples = [];
   for (let i = 0; i < 5; i++) {
     await s.executeAsync('const d = arguments[0]; setTimeout(d, 500);');
+    const key = i % 2 ? '字' : 'x';
+    // The last paragraph shows the typed key: other blocks may still be going in meanwhile.
     await s.execute(`
       const preview = document.getElementById('preview');
+      const doc = window.__test.getDoc();
+      const expect = doc.slice(doc.lastIndexOf('\\n') + 1) + arguments[0];
       window.__bench.change = null;
       window.__bench.keyAt = null;
       window.addEventListener('keydown', (e) => { window.__bench.keyAt = e.timeStamp; }, { capture: true, once: true });
       const observer = new MutationObserver(() => {
+        const last = preview.lastElementChild;
+        if (!last || !last.textContent.trimEnd().endsWith(expect)) return;
         observer.disconnect();
         const at = window.__bench.keyAt;
         requestAnimationFrame(() => setTimeout(() => { window.__bench.change = performance.now() - at; }, 0));
       });
-      observer.observe(preview, { childList: true, subtree: true, characterData: true });
-    `);
-    await keyboard([i % 2 ? '字' : 'x'], 0);
+      observer.observe(preview, { childList: true });
+    `, [key]);
+    await keyboard([key], 0);
     await s.waitFor('return window.__bench.change !== null', [], 20000);
     samples.push(await s.execute('return window.__bench.change'));
   }
@@ -120,7 +125,7 @@ async function firstPreview(text) {
   await s.executeAsync('const d = arguments[0]; setTimeout(d, 600);');
   await s.execute(`
     const b = window.__bench;
-    b.first = null; b.done = null; b.gap = 0;
+    b.first = null; b.done = null; b.gap = 0; b.stop = false;
     const preview = document.getElementById('preview');
     const t0 = performance.now();
     const observer = new MutationObserver(() => {
@@ -132,7 +137,7 @@ async function firstPreview(text) {
     const frame = (t) => {
       b.gap = Math.max(b.gap, t - last);
       last = t;
-      if (b.done === null) requestAnimationFrame(frame);
+      if (b.done === null && !b.stop) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
     window.__test.setMode('split');
@@ -140,9 +145,19 @@ async function firstPreview(text) {
     setTimeout(() => window.__test.previewSettled().then(() => { b.done = performance.now() - t0; }), 0);
   `);
   await keyboard(Array.from({ length: 20 }, () => 'k'), 40);
-  await s.waitFor('return window.__bench.done !== null', [], 600000);
-  return s.execute('const b = window.__bench; return { first: b.first, done: b.done, gap: b.gap, keys: b.keys };');
+  // Watched for at most WINDOW_MS; hiding the preview then stops the rest of the work.
+  try {
+    await s.waitFor('return window.__bench.done !== null', [], WINDOW_MS);
+  } catch {
+    // Not finished in the window: reported as such.
+  }
+  const result = await s.execute('const b = window.__bench; b.stop = true; return { first: b.first, done: b.done, gap: b.gap, keys: b.keys, blocks: document.getElementById("preview").childElementCount };');
+  await s.execute("window.__test.setMode('edit')");
+  return result;
 }
+
+// How long a first preview is watched.
+const WINDOW_MS = Number(process.env.LARGE_NOTE_WINDOW_MS || 15000);
 
 const stage = (name) => console.error(`[${new Date().toISOString().slice(11, 19)}] ${name}`);
 try {
@@ -170,10 +185,11 @@ try {
 
   console.log(`1 MB note: ${mb.length} characters (reference: a one-line note, or 100 KB where stated)`);
   console.log(`  keystroke to frame, edit,  p95: ${ms(edit.p95)} ms  (median ${ms(edit.median)}, n=${edit.n})   reference ${ms(emptyEdit.p95)} ms   goal <= 16.7`);
-  console.log(`  keystroke to frame, split, p95: ${ms(split.p95)} ms  (median ${ms(split.median)}, n=${split.n})   reference ${ms(emptySplit.p95)} ms   goal <= 25`);
+  console.log(`  keystroke to frame, split, p95: ${ms(split.p95)} ms  (median ${ms(split.median)}, n=${split.n})   reference ${ms(emptySplit.p95)} ms   goal <= 25${first.done === null ? '  (the first preview still being put in)' : ''}`);
   console.log(`  key to changed block painted:   ${ms(change.median)} ms  (worst ${ms(change.worst)})   reference ${ms(emptyPreview.median)} ms   goal <= 150 after the pause`);
   console.log(`  first preview, visible part:    ${ms(first.first)} ms   reference (100 KB) ${ms(first100.first)} ms   goal <= 1500`);
-  console.log(`  first preview, whole note:      ${ms(first.done)} ms   reference (100 KB) ${ms(first100.done)} ms`);
+  const whole = (r) => (r.done === null ? `not yet after ${WINDOW_MS} ms (${r.blocks} elements in)` : `${ms(r.done)} ms`);
+  console.log(`  first preview, whole note:      ${whole(first)}   reference (100 KB) ${whole(first100)}`);
   console.log(`  longest frame gap meanwhile:    ${ms(first.gap)} ms   reference (100 KB) ${ms(first100.gap)} ms   goal <= 50`);
   console.log(`  keys typed meanwhile, p95:      ${ms(pct(first.keys, 0.95))} ms   (worst ${ms(Math.max(...first.keys))}, n=${first.keys.length})`);
 
@@ -188,6 +204,17 @@ try {
     const handled = performance.now() - t0;
     requestAnimationFrame(() => setTimeout(() => done({ handled, frame: performance.now() - t0 }), 0));
   `, [ten]);
+  const firstPaint10 = await s.executeAsync(`
+    const done = arguments[0];
+    const preview = document.getElementById('preview');
+    const t0 = performance.now();
+    const observer = new MutationObserver(() => {
+      observer.disconnect();
+      requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));
+    });
+    observer.observe(preview, { childList: true });
+    window.__test.renderPreviewNow();
+  `);
   const scroll10 = await s.executeAsync(`
     const done = arguments[0];
     const scroller = document.querySelector('.cm-scroller');
@@ -204,16 +231,14 @@ try {
     step();
   `);
   const type10 = await typingP95('split', 30);
-  const settled10 = await s.executeAsync(`
-    const done = arguments[0];
-    const t0 = performance.now();
-    window.__test.previewSettled().then(() => done(performance.now() - t0));
-  `);
+  // The preview goes on putting the note in, slice by slice, behind all this.
+  const blocks10 = await s.execute('return document.getElementById("preview").childElementCount');
   console.log(`10 MB note: ${ten.length} characters`);
   console.log(`  put in, handled / next frame:   ${ms(open10.handled)} / ${ms(open10.frame)} ms`);
+  console.log(`  preview, first paint:           ${ms(firstPaint10)} ms   reference (1 MB) ${ms(first.first)} ms`);
   console.log(`  scrolling, worst frame:         ${ms(Math.max(...scroll10))} ms over ${scroll10.length} jumps`);
   console.log(`  typing, split, p95:             ${ms(type10.p95)} ms   (median ${ms(type10.median)}, n=${type10.n})   reference (1 MB) ${ms(split.p95)} ms`);
-  console.log(`  preview settled after typing:   ${ms(settled10)} ms`);
+  console.log(`  preview elements put in so far: ${blocks10} (the rest follows in slices)`);
 } finally {
   await host.close();
 }

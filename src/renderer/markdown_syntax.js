@@ -155,6 +155,15 @@ export function codeRenderer(highlighter) {
 const PIECE_START = /^[^\s\-*+>|=_~`$\\<[:!#\d]/;
 const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})/;
 
+// Notes whose blocks may end by subtler rules than the cuts below can see (raw HTML blocks,
+// reference definitions with titles, indented fences as in list items) are read whole.
+const READ_WHOLE = /(?:^|\n)(?: {0,3}<| {0,3}\[[^\n]*\]:|[ \t]+(?:```|~~~))/;
+
+// Whether `text` must be read whole (see blockPieces).
+export function readWhole(text) {
+  return READ_WHOLE.test(text);
+}
+
 // Splits a note (line breaks already "\n") into pieces that the block parser can read one after
 // the other with the same tokens as from the whole text. A piece starts only at a line of plain
 // prose after a blank line, outside any code fence or formula block. Notes whose blocks may end
@@ -163,27 +172,41 @@ const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})/;
 // parser's look-ups short; some regular-expression engines otherwise pay for the whole rest of
 // the note on every block, which makes a long note quadratic.
 export function blockPieces(text) {
-  if (/(?:^|\n)(?: {0,3}<| {0,3}\[[^\n]*\]:|[ \t]+(?:```|~~~))/.test(text)) return [text];
+  if (readWhole(text)) return [text];
   const pieces = [];
   let pieceStart = 0;
+  const end = pieceCuts(text, 0, (cut) => {
+    pieces.push(text.slice(pieceStart, cut));
+    pieceStart = cut;
+    return false;
+  });
+  if (end < 0) return [text];
+  if (pieceStart < text.length || pieces.length === 0) pieces.push(text.slice(pieceStart));
+  return pieces;
+}
+
+// Walks the places where a piece may start in `text` after `from`, which must be such a place
+// itself (or 0), calling `onCut(pos)` for each; a true answer stops the walk there. Answers the
+// position it stopped at, `text.length` at the end, or -1 when the note must be read whole after
+// all (a fence line inside a formula block). The caller has checked readWhole(text).
+export function pieceCuts(text, from, onCut) {
   let fence = null; // the run (``` or ~~~) that opened a code fence
   let closer = null; // ends an open formula block
   let afterBlank = false;
-  for (let pos = 0; pos < text.length; ) {
+  for (let pos = from; pos < text.length; ) {
     let end = text.indexOf('\n', pos);
     if (end < 0) end = text.length;
     const line = text.slice(pos, end);
     // Only spaces: a tab keeps a paragraph or a table going.
     const blank = /^ *$/.test(line);
-    if (!blank && afterBlank && !fence && !closer && pos > pieceStart && PIECE_START.test(line)) {
-      pieces.push(text.slice(pieceStart, pos));
-      pieceStart = pos;
+    if (!blank && afterBlank && !fence && !closer && pos > from && PIECE_START.test(line)) {
+      if (onCut(pos)) return pos;
     }
     const f = FENCE_LINE.exec(line);
     if (fence) {
       if (f && f[1][0] === fence[0] && f[1].length >= fence.length && line.trim() === f[1]) fence = null;
     } else if (closer) {
-      if (f) return [text];
+      if (f) return -1;
       if (closer(line)) closer = null;
     } else if (f) {
       fence = f[1];
@@ -193,8 +216,7 @@ export function blockPieces(text) {
     afterBlank = blank;
     pos = end + 1;
   }
-  if (pieceStart < text.length || pieces.length === 0) pieces.push(text.slice(pieceStart));
-  return pieces;
+  return text.length;
 }
 
 // For a line that opens a formula block, which may run over blank lines, a test for the line that

@@ -82,7 +82,7 @@ export class Preview {
     // Resolves when the diagrams of the latest render are drawn (tests and the theme switch wait).
     this.diagrams = Promise.resolve();
     this.detachMedia = attachMediaFullscreen(element);
-    this.stopWatchingMode = watchMode(element.ownerDocument, () => this.showIfStale());
+    this.stopWatchingMode = watchMode(element.ownerDocument, () => this.followMode());
   }
 
   // (Re)starts the preview timer; does nothing while composing.
@@ -195,9 +195,17 @@ export class Preview {
       .catch((err) => console.error('diagram drawing failed:', err));
   }
 
-  // Renders a preview left stale while it was hidden, once it shows again.
-  showIfStale() {
-    if (this.stale && !this.isHidden()) this.renderNow();
+  // Follows the view mode: a preview hidden part-way through putting a note in stops there (the
+  // rest waits), and a preview left stale while it was hidden renders once it shows again.
+  followMode() {
+    if (this.isHidden()) {
+      if (this.blocks.cancel()) {
+        this.stale = true;
+        this.superseded?.();
+      }
+      return;
+    }
+    if (this.stale) this.renderNow();
   }
 
   startComposition() {

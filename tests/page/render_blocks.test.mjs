@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 import { createMarkdownRenderer, leavesElementOpen, lexInPieces, markdownParser } from '../../src/renderer/markdown.js';
-import { BlockView, changedRange } from '../../src/renderer/preview/block_view.js';
+import { BlockView, changedRange, notePieces } from '../../src/renderer/preview/block_view.js';
 
 const { window } = new JSDOM('<!doctype html><html><body></body></html>');
 const render = createMarkdownRenderer(window);
@@ -249,4 +249,16 @@ test('the changed range keeps the longest common start and end', () => {
     [[{ src: 'ab', span: 2 }], ['a', 'c'], { head: 0, tail: 1, from: 0, to: 2 }],
   ];
   for (const [old, pieces, want] of cases) assert.deepEqual(changedRange(old, pieces), want, JSON.stringify(pieces));
+});
+
+test('the pieces found again around a change are the pieces of the whole note', () => {
+  const rnd = random(99);
+  const element = window.document.createElement('article');
+  const blocks = new BlockView(element, (src) => ({ fragment: window.document.createDocumentFragment(), crossRefs: false, leaks: false }));
+  let text = Array.from({ length: 6 }, () => PROSE + CODE_AND_MATH).join('\n');
+  for (let step = 0; step < 300; step++) {
+    blocks.update(text);
+    assert.deepEqual(blocks.blocks.map((b) => b.src), notePieces(text), `step ${step}`);
+    text = edit(text, rnd);
+  }
 });

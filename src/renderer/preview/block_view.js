@@ -12,7 +12,7 @@
 //   const blocks = new BlockView(element, renderer.renderBlock);
 //   blocks.update(text, { anchor, onSlice, onDone });   // answers whether it finished at once
 //   blocks.reset();                                     // forget the blocks (something else drew)
-import { blockPieces } from '../markdown_syntax.js';
+import { blockPieces, pieceCuts, readWhole } from '../markdown_syntax.js';
 
 // Below this much new text an update is rendered in one go.
 export const SYNC_CHARS = 48 * 1024;
@@ -69,12 +69,22 @@ export class BlockView {
     this.whole = false; // the last note was read whole (definitions used across blocks)
     this.foreign = false; // the element holds what something else drew
     this.job = 0; // id of the update under way; a newer update cancels it
+    this.running = false; // an update is under way
     const win = element.ownerDocument.defaultView;
     this.channel = typeof win?.MessageChannel === 'function' ? new win.MessageChannel() : null;
     this.continuations = [];
     if (this.channel) {
       this.channel.port1.onmessage = () => this.continuations.shift()?.();
     }
+  }
+
+  // Stops the update under way; its blocks not drawn yet wait for the next update. Answers
+  // whether there was one.
+  cancel() {
+    const running = this.running;
+    this.job++;
+    this.running = false;
+    return running;
   }
 
   // Forgets every block; the next update draws every block afresh (what the element shows stays
@@ -112,7 +122,7 @@ export class BlockView {
       this.foreign = true;
     }
     // A note that used definitions across blocks is read whole while it still may have them.
-    let pieces = notePieces(text);
+    let pieces = this.piecesFor(text);
     if (this.whole && text.includes(']:')) pieces = text === '' ? [] : [text];
     this.whole = false;
     const { head, tail, from, to } = changedRange(this.blocks, pieces);
@@ -125,6 +135,56 @@ export class BlockView {
     for (const i of pending) size += this.blocks[i].src.length;
     const sliced = size > this.syncChars;
     return this.run(job, pending, sliced, onSlice, onDone);
+  }
+
+  // The pieces of `text`, found again only where it differs from the blocks' text: the blocks at
+  // the start and at the end whose text is unchanged keep their pieces, and the text between is
+  // split anew (from the start of the last unchanged block at the start, which a change right
+  // after it may continue, up to the first place to cut that starts an unchanged block at the
+  // end). A keystroke in a long note costs its neighbourhood, not the note.
+  piecesFor(text) {
+    const { blocks } = this;
+    if (text === '' || blocks.length < 3 || readWhole(text) || blocks.some((b) => b.span !== 1)) {
+      return notePieces(text);
+    }
+    let head = 0;
+    let offset = 0;
+    while (head < blocks.length && text.startsWith(blocks[head].src, offset)) {
+      offset += blocks[head].src.length;
+      head++;
+    }
+    if (head === blocks.length && offset === text.length) return blocks.map((b) => b.src);
+    if (head > 0) {
+      head--;
+      offset -= blocks[head].src.length;
+    }
+    const starts = new Map(); // where an unchanged block at the end starts -> its index
+    let tail = blocks.length;
+    let end = text.length;
+    while (tail > head + 1) {
+      const src = blocks[tail - 1].src;
+      if (end - src.length < offset || !text.startsWith(src, end - src.length)) break;
+      end -= src.length;
+      tail--;
+      starts.set(end, tail);
+    }
+    const pieces = blocks.slice(0, head).map((b) => b.src);
+    let pieceStart = offset;
+    let resume = -1;
+    const stopped = pieceCuts(text, offset, (cut) => {
+      pieces.push(text.slice(pieceStart, cut));
+      pieceStart = cut;
+      if (!starts.has(cut)) return false;
+      resume = starts.get(cut);
+      return true;
+    });
+    if (stopped < 0) return [text];
+    if (resume >= 0) {
+      for (let i = resume; i < blocks.length; i++) pieces.push(blocks[i].src);
+    } else if (pieceStart < text.length) {
+      pieces.push(text.slice(pieceStart));
+    }
+    return pieces;
   }
 
   // The drawn nodes of the block that holds source offset `offset` (the block map), or null.
@@ -163,6 +223,7 @@ export class BlockView {
     // The node the last drawn block went before, to keep a run of neighbours linear.
     let last = -2;
     let lastRef = null;
+    this.running = true;
     const step = () => {
       if (job !== this.job) return false;
       const started = this.now();
@@ -194,6 +255,7 @@ export class BlockView {
         sliced = false;
         return step();
       }
+      this.running = false;
       if (this.foreign) {
         // An empty note: nothing took the place of what was shown.
         this.element.replaceChildren();
