@@ -70,7 +70,7 @@ export class Preview {
     // Hidden in edit mode (the body's data-mode), unless the page says otherwise.
     this.isHidden = isHidden ?? (() => element.ownerDocument.body?.getAttribute('data-mode') === 'edit');
     this.blocks = new BlockView(element, renderBlock);
-    this.theme = null;
+    this.look = null;
     this.stale = false;
     // Settles when the latest render has put the whole note in (tests and benchmarks wait).
     this.rendered = Promise.resolve();
@@ -121,9 +121,10 @@ export class Preview {
     const el = this.element;
     el.className = 'markdown-body';
     const theme = this.isDark() ? 'dark' : 'light';
-    // Diagrams are drawn for one theme: a theme change draws every block afresh.
-    if (theme !== this.theme) this.blocks.reset();
-    this.theme = theme;
+    // Diagrams are drawn for one look: a theme change draws every block afresh.
+    const look = `${theme} ${el.ownerDocument.body?.getAttribute('data-theme') ?? ''}`;
+    if (look !== this.look) this.blocks.reset();
+    this.look = look;
     let text = this.getText() ?? '';
     if (text.includes('\r')) text = text.replace(/\r\n|\r/g, '\n');
     // A render that a newer one cancels settles as well; those who wait for the preview to settle
