@@ -215,6 +215,8 @@ try {
     observer.observe(preview, { childList: true });
     window.__test.renderPreviewNow();
   `);
+  // Scrolled and typed into in edit mode: the preview, hidden, stops putting the note in.
+  await s.execute("window.__test.setMode('edit')");
   const scroll10 = await s.executeAsync(`
     const done = arguments[0];
     const scroller = document.querySelector('.cm-scroller');
@@ -230,15 +232,14 @@ try {
     };
     step();
   `);
-  const type10 = await typingP95('split', 30);
-  // The preview goes on putting the note in, slice by slice, behind all this.
+  const type10 = await typingP95('edit', 30);
   const blocks10 = await s.execute('return document.getElementById("preview").childElementCount');
   console.log(`10 MB note: ${ten.length} characters`);
   console.log(`  put in, handled / next frame:   ${ms(open10.handled)} / ${ms(open10.frame)} ms`);
   console.log(`  preview, first paint:           ${ms(firstPaint10)} ms   reference (1 MB) ${ms(first.first)} ms`);
   console.log(`  scrolling, worst frame:         ${ms(Math.max(...scroll10))} ms over ${scroll10.length} jumps`);
-  console.log(`  typing, split, p95:             ${ms(type10.p95)} ms   (median ${ms(type10.median)}, n=${type10.n})   reference (1 MB) ${ms(split.p95)} ms`);
-  console.log(`  preview elements put in so far: ${blocks10} (the rest follows in slices)`);
+  console.log(`  typing, edit, p95:              ${ms(type10.p95)} ms   (median ${ms(type10.median)}, n=${type10.n})   reference (1 MB) ${ms(edit.p95)} ms`);
+  console.log(`  preview elements put in before it was hidden: ${blocks10}`);
 } finally {
   await host.close();
 }
