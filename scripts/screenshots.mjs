@@ -99,8 +99,9 @@ const VIEWS = {
   },
   files: async () => {
     for (const folder of ['工作', '读书笔记']) {
-      await page(`const row = [...document.querySelectorAll('#filetree .tree-row')].find((r) => r.textContent.trim() === arguments[0]);
-        row?.click();`, [folder]);
+      await page(`const row = [...document.querySelectorAll('#filetree .tree-row')].find((r) => r.querySelector('.tree-name')?.textContent.trim() === arguments[0]);
+        if (!row) throw new Error('no folder ' + arguments[0]);
+        row.click();`, [folder]);
       await sleep(300);
     }
   },
