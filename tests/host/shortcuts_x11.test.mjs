@@ -40,7 +40,7 @@ before(async () => {
   desk = await startDesktop();
   const env = { ...desk.env };
   if (hasIbus) {
-    ibus = spawn('ibus-daemon', ['--xim', '--replace', '--panel', 'disable'], { env: { ...process.env, ...env }, stdio: 'ignore' });
+    ibus = spawn('ibus-daemon', ['--replace', '--panel', 'disable'], { env: { ...process.env, ...env }, stdio: 'ignore' });
     await sleep(2000);
     Object.assign(env, { GTK_IM_MODULE: 'ibus', XMODIFIERS: '@im=ibus' });
   }
@@ -101,7 +101,7 @@ test(`every window shortcut reaches the key map under X11${hasIbus ? ' with IBus
     let seen = [];
     for (const end = Date.now() + 3000; Date.now() < end; await sleep(100)) {
       seen = await page('return window.__keysSeen');
-      if (seen.length) break;
+      if (seen.some((e) => e.taken)) break;
     }
     if (!seen.some((e) => e.taken)) lost.push(`${keys}: ${JSON.stringify(seen)}`);
     if (!OPENS_WINDOW.has(keys)) {
