@@ -1,0 +1,101 @@
+#include "core/search/search_fold.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
+
+#include <unordered_map>
+
+#include "core/search/utf8_scan.h"
+
+namespace scrivlet {
+namespace {
+
+constexpr char32_t kCodePoints = 0x110000;
+
+// The code points whose key differs from themselves, as a bit set over all code points, and their
+// keys. Built once from ICU's Changes_When_NFKC_Casefolded property.
+struct FoldTable {
+  std::vector<std::uint64_t> changes = std::vector<std::uint64_t>(kCodePoints / 64, 0);
+  std::unordered_map<char32_t, std::string> keys;
+
+  FoldTable() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc_cf = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    icu::UnicodeSet set;
+    set.applyIntPropertyValue(UCHAR_CHANGES_WHEN_NFKC_CASEFOLDED, 1, status);
+    if (U_FAILURE(status) || nfkc_cf == nullptr) return;
+    for (int32_t r = 0; r < set.getRangeCount(); ++r) {
+      for (UChar32 c = set.getRangeStart(r); c <= set.getRangeEnd(r); ++c) {
+        UErrorCode s = U_ZERO_ERROR;
+        icu::UnicodeString folded = nfkc_cf->normalize(icu::UnicodeString(c), s);
+        if (U_FAILURE(s)) continue;
+        std::string utf8;
+        folded.toUTF8String(utf8);
+        const auto u = static_cast<char32_t>(c);
+        changes[u / 64] |= std::uint64_t{1} << (u % 64);
+        keys.emplace(u, std::move(utf8));
+      }
+    }
+  }
+
+  bool changed(char32_t c) const { return (changes[c / 64] >> (c % 64)) & 1U; }
+};
+
+const FoldTable& fold_table() {
+  static const FoldTable table;
+  return table;
+}
+
+}  // namespace
+
+bool folds_for_search(char32_t c) { return c < kCodePoints && fold_table().changed(c); }
+
+void append_search_key(std::string_view text, std::string& out,
+                       std::vector<std::uint32_t>* origins) {
+  const FoldTable& table = fold_table();
+  out.reserve(out.size() + text.size() + text.size() / 8);
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
+      if (origins != nullptr) origins->push_back(static_cast<std::uint32_t>(i));
+      ++i;
+      continue;
+    }
+    const Utf8Char ch = decode_utf8(text, i);
+    if (!table.changed(ch.code_point)) {
+      out.append(text.substr(i, ch.length));
+      if (origins != nullptr)
+        origins->insert(origins->end(), ch.length, static_cast<std::uint32_t>(i));
+    } else {
+      const std::string& key = table.keys.at(ch.code_point);
+      out.append(key);
+      if (origins != nullptr)
+        origins->insert(origins->end(), key.size(), static_cast<std::uint32_t>(i));
+    }
+    i += ch.length;
+  }
+}
+
+std::string search_key(std::string_view text) {
+  std::string out;
+  append_search_key(text, out);
+  return out;
+}
+
+void ascii_lower_into(std::string_view text, std::string& out) {
+  out.resize(text.size());
+  const char* in = text.data();
+  char* o = out.data();
+  const std::size_t n = text.size();
+  // Branch-free so that the compiler can do many bytes per step.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    o[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+  }
+}
+
+}  // namespace scrivlet
