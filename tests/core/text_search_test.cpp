@@ -6,6 +6,7 @@
 #include "core/search/search_text_command.h"
 #include "core/search/text_matcher.h"
 #include "core/search/text_search.h"
+#include "core/search/utf8_scan.h"
 #include "temp_dir.h"
 
 namespace scrivlet {
@@ -125,6 +126,34 @@ TEST(TextMatcher, FindsLinesOfAWholeText) {
     EXPECT_EQ(lines[1].no, 3U);
     EXPECT_EQ(lines[2].no, 6U);
     EXPECT_EQ(lines[2].marked, "last «abc»");
+  }
+}
+
+TEST(Utf8Scan, TellsUtf8AndFoldingText) {
+  const struct {
+    std::string bytes;
+    bool valid;
+    bool folds;
+  } cases[] = {
+      {"plain ASCII text that is longer than sixteen bytes", true, false},
+      {"中文，全角逗号", true, true},  // the full-width comma folds
+      {"中文。句号", true, false},
+      {"emoji 😀 and 𠀀", true, false},
+      {"\xC3\xA9t\xC3\xA9", true, false},
+      {"caf\xE9", false, false},                           // Latin-1
+      {"\xC0\xAF", false, false},                          // overlong
+      {"\xE0\x80\xAF", false, false},                      // overlong, three bytes
+      {"\xED\xA0\x80", false, false},                      // a surrogate
+      {"\xF4\x90\x80\x80", false, false},                  // past U+10FFFF
+      {"ends inside a character \xE4\xB8", false, false},  // cut short
+      {"\x80 alone", false, false},
+  };
+  for (const auto& c : cases) {
+    const Utf8Scan scan = scan_utf8(c.bytes, true);
+    EXPECT_EQ(scan.valid, c.valid) << c.bytes;
+    if (c.valid) {
+      EXPECT_EQ(scan.folds_beyond_ascii, c.folds) << c.bytes;
+    }
   }
 }
 

@@ -25,14 +25,23 @@ using Clock = std::chrono::steady_clock;
 // A batch goes out when this long has passed since the last one (the first match goes at once).
 constexpr auto kBatchInterval = std::chrono::milliseconds(40);
 
+// Large enough for most notes in one read.
+constexpr std::size_t kFirstRead = 256 * 1024;
+
+struct NoteFile {
+  std::string path;
+  bool regular;  // known from the folder listing to be a regular file
+  bool operator<(const NoteFile& other) const { return path < other.path; }
+};
+
 bool is_folder(const std::string& path, struct stat* st) {
   return ::stat(path.c_str(), st) == 0 && S_ISDIR(st->st_mode);
 }
 
 // The note files under root, sorted by path; hidden entries are left out and a folder reached
 // twice through links is walked once.
-std::vector<std::string> note_files(const std::string& root, const std::function<bool()>& stop) {
-  std::vector<std::string> files;
+std::vector<NoteFile> note_files(const std::string& root, const std::function<bool()>& stop) {
+  std::vector<NoteFile> files;
   std::set<std::pair<dev_t, ino_t>> seen;
   std::vector<std::string> stack{root};
   while (!stack.empty()) {
@@ -55,7 +64,7 @@ std::vector<std::string> note_files(const std::string& root, const std::function
       if (folder_entry) {
         stack.push_back(std::move(path));
       } else if (has_note_extension(name)) {
-        files.push_back(std::move(path));
+        files.push_back({std::move(path), e->d_type == DT_REG});
       }
     }
   }
@@ -66,23 +75,27 @@ std::vector<std::string> note_files(const std::string& root, const std::function
 enum class ReadOutcome { kRead, kUnreadable };
 
 // Reads the whole file into `buffer` (grown as needed, never shrunk); `size` is its length.
-ReadOutcome read_whole(const std::string& path, std::string& buffer, std::size_t& size) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// A regular file answers a short read only at its end, so a small note costs one read; other
+// kinds of file (a FIFO named like a note) are refused without waiting on them.
+ReadOutcome read_whole(const NoteFile& note, std::string& buffer, std::size_t& size) {
+  UniqueFd fd(::open(note.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) return ReadOutcome::kUnreadable;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadOutcome::kUnreadable;
-  std::size_t want = static_cast<std::size_t>(st.st_size) + 1;  // +1 notices a file that grew
-  if (buffer.size() < want) buffer.resize(want);
+  if (!note.regular) {
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadOutcome::kUnreadable;
+  }
+  if (buffer.size() < kFirstRead) buffer.resize(kFirstRead);
   size = 0;
   for (;;) {
     if (size == buffer.size()) buffer.resize(buffer.size() * 2);
-    const ssize_t n = ::read(fd.get(), buffer.data() + size, buffer.size() - size);
+    const std::size_t want = buffer.size() - size;
+    const ssize_t n = ::read(fd.get(), buffer.data() + size, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       return ReadOutcome::kUnreadable;
     }
-    if (n == 0) break;
     size += static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(n) < want) break;
   }
   return ReadOutcome::kRead;
 }
@@ -123,7 +136,7 @@ class Batches {
 struct Shared {
   const TextMatcher& matcher;
   const TextSearchHooks& hooks;
-  const std::vector<std::string>& files;
+  const std::vector<NoteFile>& files;
   Batches& batches;
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> reported_lines{0};
@@ -141,9 +154,9 @@ void work(Shared& shared, TextSearchTotals& totals) {
     }
     const std::size_t index = shared.next.fetch_add(1);
     if (index >= shared.files.size()) return;
-    const std::string& path = shared.files[index];
+    const NoteFile& file = shared.files[index];
     std::size_t size = 0;
-    if (read_whole(path, buffer, size) != ReadOutcome::kRead) {
+    if (read_whole(file, buffer, size) != ReadOutcome::kRead) {
       ++totals.unreadable;
       continue;
     }
@@ -174,7 +187,7 @@ void work(Shared& shared, TextSearchTotals& totals) {
     totals.matches += match_count;
     if (lines.empty()) continue;
     Json note = Json::object();
-    note["path"] = utf8_lossy(path);
+    note["path"] = utf8_lossy(file.path);
     note["lines"] = std::move(lines);
     note["line_count"] = line_count;
     note["match_count"] = match_count;
@@ -234,7 +247,7 @@ TextSearchTotals search_text(const std::string& root, const TextMatcher& matcher
                              const TextSearchHooks& hooks) {
   TextSearchTotals totals;
   if (root.find('\0') != std::string::npos) return totals;
-  const std::vector<std::string> files = note_files(root, hooks.stop);
+  const std::vector<NoteFile> files = note_files(root, hooks.stop);
   Batches batches(hooks.batch);
   Shared shared{matcher, hooks, files, batches};
   const unsigned cores = std::max(1U, std::thread::hardware_concurrency());

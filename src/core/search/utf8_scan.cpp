@@ -6,63 +6,79 @@
 
 namespace scrivlet {
 
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Skips ASCII bytes sixteen at a time; answers the index of the first byte that is not ASCII
+// (or `n`).
+std::size_t skip_ascii(const unsigned char* s, std::size_t i, std::size_t n) {
+  while (i + 16 <= n) {
+    std::uint64_t a, b;
+    std::memcpy(&a, s + i, 8);
+    std::memcpy(&b, s + i + 8, 8);
+    if (((a | b) & 0x8080808080808080ULL) != 0) break;
+    i += 16;
+  }
+  while (i < n && s[i] < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
 Utf8Scan scan_utf8(std::string_view bytes, bool look_for_folds) {
   Utf8Scan scan;
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
+  bool look = look_for_folds;
   std::size_t i = 0;
-  while (i < n) {
-    // Eight ASCII bytes at a time.
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const unsigned char b0 = s[i];
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    char32_t cp;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      len = 2;
-      cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      len = 3;
-      cp = b0 & 0x0F;
-      if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
-      if (b0 == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      len = 4;
-      cp = b0 & 0x07;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-    } else {
-      scan.valid = false;
-      return scan;
-    }
-    if (i + len > n || s[i + 1] < lo || s[i + 1] > hi) {
-      scan.valid = false;
-      return scan;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) {
+  for (;;) {
+    i = skip_ascii(s, i, n);
+    if (i >= n) return scan;
+    // A run of non-ASCII characters, one at a time; three-byte ones (CJK) first.
+    while (i < n) {
+      const unsigned char b0 = s[i];
+      char32_t cp;
+      if (b0 < 0x80) {
+        break;
+      } else if ((b0 & 0xF0) == 0xE0) {
+        if (i + 2 >= n || !is_continuation(s[i + 1]) || !is_continuation(s[i + 2]) ||
+            (b0 == 0xE0 && s[i + 1] < 0xA0) ||  // overlong
+            (b0 == 0xED && s[i + 1] > 0x9F)) {  // surrogate
+          scan.valid = false;
+          return scan;
+        }
+        cp = (static_cast<char32_t>(b0 & 0x0F) << 12) |
+             (static_cast<char32_t>(s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+        i += 3;
+      } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (i + 1 >= n || !is_continuation(s[i + 1])) {
+          scan.valid = false;
+          return scan;
+        }
+        cp = (static_cast<char32_t>(b0 & 0x1F) << 6) | (s[i + 1] & 0x3F);
+        i += 2;
+      } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (i + 3 >= n || !is_continuation(s[i + 1]) || !is_continuation(s[i + 2]) ||
+            !is_continuation(s[i + 3]) || (b0 == 0xF0 && s[i + 1] < 0x90) ||
+            (b0 == 0xF4 && s[i + 1] > 0x8F)) {  // overlong, or past U+10FFFF
+          scan.valid = false;
+          return scan;
+        }
+        cp = (static_cast<char32_t>(b0 & 0x07) << 18) |
+             (static_cast<char32_t>(s[i + 1] & 0x3F) << 12) |
+             (static_cast<char32_t>(s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+        i += 4;
+      } else {
         scan.valid = false;
         return scan;
       }
-      cp = (cp << 6) | (s[i + k] & 0x3F);
+      if (look && folds_for_search(cp)) {
+        scan.folds_beyond_ascii = true;
+        look = false;
+      }
     }
-    if (look_for_folds && !scan.folds_beyond_ascii && folds_for_search(cp)) {
-      scan.folds_beyond_ascii = true;
-    }
-    i += len;
   }
-  return scan;
 }
 
 std::size_t utf16_length(std::string_view text) {
