@@ -129,6 +129,41 @@ TEST(TextMatcher, FindsLinesOfAWholeText) {
   }
 }
 
+// A fixed needle searched without case takes the ASCII-lowered text where the scan saw none of
+// the folding code points that could take part in a match; it must find what the full key finds.
+TEST(TextMatcher, CheapKeyFindsWhatTheFullKeyFinds) {
+  const struct {
+    const char* text;
+    const char* query;
+    bool cheap;         // whether the cheap key is taken
+    std::size_t lines;  // lines found
+  } cases[] = {
+      {"中文，全角逗号\nSerendipity，again", "serendipity", true, 1},
+      {"ＳＥＲＥＮＤＩＰＩＴＹ，\nx", "serendipity", false, 1},
+      {"ser\u00ADendipity，", "serendipity", false, 1},  // a soft hyphen joins the word
+      {"Straße，", "strasse", false, 1},
+      {"a,b，c", "a,b", false, 1},  // the full-width comma folds to a comma of the needle
+      {"ｱ 量子，纠缠", "量子", true, 1},
+  };
+  for (const auto& c : cases) {
+    auto matcher = TextMatcher::make(c.query, kFolded);
+    ASSERT_TRUE(matcher);
+    const Utf8Scan scan = scan_utf8(c.text, matcher->fold_watch());
+    EXPECT_EQ(!scan.watched, c.cheap) << c.text;
+    auto lines = [&](bool full) {
+      std::vector<std::string> out;
+      std::string scratch;
+      matcher->for_each_matching_line(c.text, full, scratch,
+                                      [&](std::size_t no, std::string_view line, const auto& r) {
+                                        out.push_back(std::to_string(no) + marked(line, r));
+                                      });
+      return out;
+    };
+    EXPECT_EQ(lines(scan.watched), lines(true)) << c.text;
+    EXPECT_EQ(lines(true).size(), c.lines) << c.text;
+  }
+}
+
 TEST(Utf8Scan, TellsUtf8AndFoldingText) {
   const struct {
     std::string bytes;
@@ -149,11 +184,48 @@ TEST(Utf8Scan, TellsUtf8AndFoldingText) {
       {"\x80 alone", false, false},
   };
   for (const auto& c : cases) {
-    const Utf8Scan scan = scan_utf8(c.bytes, true);
-    EXPECT_EQ(scan.valid, c.valid) << c.bytes;
-    if (c.valid) {
-      EXPECT_EQ(scan.folds_beyond_ascii, c.folds) << c.bytes;
+    for (auto scan_with : {&scan_utf8, &scan_utf8_scalar}) {
+      const Utf8Scan scan = scan_with(c.bytes, &folding_beyond_ascii());
+      EXPECT_EQ(scan.valid, c.valid) << c.bytes;
+      if (c.valid) {
+        EXPECT_EQ(scan.watched, c.folds) << c.bytes;
+      }
     }
+  }
+}
+
+// The vector check agrees with the one character at a time on texts made of valid and broken
+// pieces, at every position relative to its sixteen-byte blocks.
+TEST(Utf8Scan, VectorCheckAgreesWithTheSimpleOne) {
+  const std::string pieces[] = {"a",
+                                "0123456789abcdef",
+                                "é",
+                                "中",
+                                "😀",
+                                "\x80",
+                                "\xC0\xAF",
+                                "\xE0\x9F\x80",
+                                "\xED\xA0\x80",
+                                "\xF4\x90\x80\x80",
+                                "\xE4\xB8",
+                                "\xF0\x9F\x98",
+                                "\xFF",
+                                "\xC2"};
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245U + 12345U;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::uint32_t count = next() % 12;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      // Mostly valid pieces, so that one broken piece decides.
+      const std::uint32_t pick = next() % 100 < 90 ? next() % 5 : 5 + next() % 9;
+      text += pieces[pick];
+    }
+    ASSERT_EQ(scan_utf8(text, nullptr).valid, scan_utf8_scalar(text, nullptr).valid)
+        << ::testing::PrintToString(text);
   }
 }
 

@@ -6,6 +6,10 @@
 
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/search/utf8_scan.h"
 
 namespace scrivlet {
@@ -18,6 +22,7 @@ constexpr char32_t kCodePoints = 0x110000;
 struct FoldTable {
   std::vector<std::uint64_t> changes = std::vector<std::uint64_t>(kCodePoints / 64, 0);
   std::unordered_map<char32_t, std::string> keys;
+  CodePointSet beyond_ascii;
 
   FoldTable() {
     UErrorCode status = U_ZERO_ERROR;
@@ -34,6 +39,7 @@ struct FoldTable {
         folded.toUTF8String(utf8);
         const auto u = static_cast<char32_t>(c);
         changes[u / 64] |= std::uint64_t{1} << (u % 64);
+        if (u >= 0x80) beyond_ascii.add(u);
         keys.emplace(u, std::move(utf8));
       }
     }
@@ -50,6 +56,31 @@ const FoldTable& fold_table() {
 }  // namespace
 
 bool folds_for_search(char32_t c) { return c < kCodePoints && fold_table().changed(c); }
+
+CodePointSet::CodePointSet() : bits_(kEnd / 64, 0) {}
+
+const CodePointSet& folding_beyond_ascii() { return fold_table().beyond_ascii; }
+
+CodePointSet folding_that_can_match(std::string_view needle_key) {
+  CodePointSet needle;
+  for (std::size_t i = 0; i < needle_key.size();) {
+    const Utf8Char ch = decode_utf8(needle_key, i);
+    needle.add(ch.code_point);
+    i += ch.length;
+  }
+  CodePointSet out;
+  for (const auto& [c, key] : fold_table().keys) {
+    if (c < 0x80) continue;
+    bool joins = key.empty();
+    for (std::size_t i = 0; i < key.size() && !joins;) {
+      const Utf8Char ch = decode_utf8(key, i);
+      joins = needle.has(ch.code_point);
+      i += ch.length;
+    }
+    if (joins) out.add(c);
+  }
+  return out;
+}
 
 void append_search_key(std::string_view text, std::string& out,
                        std::vector<std::uint32_t>* origins) {
@@ -91,8 +122,20 @@ void ascii_lower_into(std::string_view text, std::string& out) {
   const char* in = text.data();
   char* o = out.data();
   const std::size_t n = text.size();
-  // Branch-free so that the compiler can do many bytes per step.
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes per step. c + (128 - 'A') lands on -128 .. -103 as a signed byte exactly when
+  // c is 'A' .. 'Z'; those bytes get 32 added.
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'A'));
+  const __m128i below = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i gap = _mm_set1_epi8(32);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(v, shift), below);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_add_epi8(v, _mm_and_si128(upper, gap)));
+  }
+#endif
+  for (; i < n; ++i) {
     const auto c = static_cast<unsigned char>(in[i]);
     o[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
   }

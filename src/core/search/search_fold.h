@@ -18,6 +18,38 @@ namespace scrivlet {
 // True when the code point's search key differs from itself. ASCII capitals are among them.
 bool folds_for_search(char32_t c);
 
+// A set of code points, as bits.
+class CodePointSet {
+ public:
+  CodePointSet();
+  bool has(char32_t c) const { return c < kEnd && ((bits_[c / 64] >> (c % 64)) & 1U) != 0; }
+  // Whether any of the 64 code points from block * 64 on (below U+10000) is in the set: a small
+  // table that stays in the cache while whole texts are checked.
+  bool block_has(std::uint32_t block) const {
+    return ((blocks_[block / 64] >> (block % 64)) & 1U) != 0;
+  }
+  void add(char32_t c) {
+    if (c >= kEnd) return;
+    bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+    if (c < 0x10000) blocks_[c / 4096] |= std::uint64_t{1} << ((c / 64) % 64);
+  }
+
+ private:
+  static constexpr char32_t kEnd = 0x110000;
+  std::vector<std::uint64_t> bits_;
+  std::uint64_t blocks_[16] = {};
+};
+
+// The code points beyond ASCII whose search key differs from themselves.
+const CodePointSet& folding_beyond_ascii();
+
+// Those of them that can take part in a match of the fixed search key `needle_key`: the ones
+// whose key holds a code point of the needle, and the ones whose key is empty (which join what
+// stands around them). A text without any of these finds the needle in its ASCII-lowered form
+// exactly where it finds it in its full key: every other folding code point is, in both, a
+// character that no match can include.
+CodePointSet folding_that_can_match(std::string_view needle_key);
+
 // Appends the search key of `text` (valid UTF-8) to `out`. With `origins`, every byte appended
 // also appends the offset in `text` of the code point it came from.
 void append_search_key(std::string_view text, std::string& out,

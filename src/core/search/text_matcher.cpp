@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -159,6 +160,13 @@ Result<TextMatcher> TextMatcher::make(std::string_view query, const TextSearchOp
   if (!options.regex) {
     m.needle_ = m.folding_ ? search_key(query) : std::string(query);
     if (m.needle_.empty()) return fail("搜索内容为空");
+    if (m.folding_) {
+      m.watch_ = std::make_shared<const CodePointSet>(folding_that_can_match(m.needle_));
+      // A needle without ASCII letters is found in a text exactly where it is found in the
+      // text's ASCII-lowered form: lowering changes no byte such a match can cover.
+      m.lowering_is_idle_ = std::none_of(m.needle_.begin(), m.needle_.end(),
+                                         [](char c) { return c >= 'a' && c <= 'z'; });
+    }
     return m;
   }
   // Lines are matched one at a time: nothing may match a line feed, and ^ and $ are the line's
@@ -173,6 +181,9 @@ Result<TextMatcher> TextMatcher::make(std::string_view query, const TextSearchOp
   const std::string written = m.folding_ ? fold_pattern_literals(query) : std::string(query);
   m.regex_ = std::make_unique<re2::RE2>("(?m)" + translate_pattern(written), re_options);
   if (!m.regex_->ok()) return fail("正则表达式无效: " + m.regex_->error());
+  // What a pattern may match is not known in advance: every folding code point counts.
+  if (m.folding_)
+    m.watch_ = std::shared_ptr<const CodePointSet>(&folding_beyond_ascii(), [](auto*) {});
   return m;
 }
 
@@ -234,16 +245,15 @@ std::vector<ByteRange> TextMatcher::match_line(std::string_view line) const {
   return out;
 }
 
-void TextMatcher::for_each_matching_line(std::string_view text, bool folds_beyond_ascii,
+void TextMatcher::for_each_matching_line(std::string_view text, bool needs_full_key,
                                          std::string& scratch, const LineVisitor& visit) const {
   std::string_view hay = text;
-  if (folding_) {
+  if (folding_ && needs_full_key) {
     scratch.clear();
-    if (folds_beyond_ascii) {
-      append_search_key(text, scratch);
-    } else {
-      ascii_lower_into(text, scratch);
-    }
+    append_search_key(text, scratch);
+    hay = scratch;
+  } else if (folding_ && !lowering_is_idle_) {
+    ascii_lower_into(text, scratch);
     hay = scratch;
   }
   // The key has the text's line feeds, so the n-th line of one is the n-th line of the other.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/search/search_fold.h"
 
 namespace re2 {
 class RE2;
@@ -47,15 +48,19 @@ class TextMatcher {
   std::vector<ByteRange> match_line(std::string_view line) const;
 
   // Calls `visit` with the 1-based number, text (without a trailing carriage return) and matches
-  // of every line of `text` (valid UTF-8) that has one. `folds_beyond_ascii` is what scan_utf8
-  // found: without such code points the cheap ASCII key stands in for the full one. `scratch`
+  // of every line of `text` (valid UTF-8) that has one. `needs_full_key` is what scan_utf8 found
+  // watching fold_watch(): without such code points the cheap ASCII key stands in for the full
+  // one. `scratch`
   // is reused between calls to spare allocations.
   using LineVisitor =
       std::function<void(std::size_t line, std::string_view text, const std::vector<ByteRange>&)>;
-  void for_each_matching_line(std::string_view text, bool folds_beyond_ascii, std::string& scratch,
+  void for_each_matching_line(std::string_view text, bool needs_full_key, std::string& scratch,
                               const LineVisitor& visit) const;
 
   bool case_sensitive() const { return !folding_; }
+  // The code points a text must be checked for before the cheap key may stand in for the full
+  // one; null when matching keeps case.
+  const CodePointSet* fold_watch() const { return watch_.get(); }
 
  private:
   TextMatcher() = default;
@@ -64,8 +69,10 @@ class TextMatcher {
 
   bool folding_ = false;
   bool whole_word_ = false;
+  bool lowering_is_idle_ = false;    // folding a fixed needle without ASCII letters
   std::string needle_;               // fixed strings: the needle (its search key when folding)
   std::unique_ptr<re2::RE2> regex_;  // regular expressions
+  std::shared_ptr<const CodePointSet> watch_;
 };
 
 // The pattern with its literal characters replaced by their search keys (escapes, class names

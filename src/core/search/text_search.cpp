@@ -145,7 +145,7 @@ struct Shared {
 
 void work(Shared& shared, TextSearchTotals& totals) {
   std::string buffer, scratch;
-  const bool look_for_folds = !shared.matcher.case_sensitive();
+  const CodePointSet* watch = shared.matcher.fold_watch();
   for (;;) {
     if (shared.stopped.load(std::memory_order_relaxed)) return;
     if (shared.hooks.stop && shared.hooks.stop()) {
@@ -162,7 +162,7 @@ void work(Shared& shared, TextSearchTotals& totals) {
     }
     const std::string_view text(buffer.data(), size);
     ++totals.notes_searched;
-    const Utf8Scan scan = scan_utf8(text, look_for_folds);
+    const Utf8Scan scan = scan_utf8(text, watch);
     if (!scan.valid) {
       ++totals.skipped_not_utf8;
       continue;
@@ -170,7 +170,7 @@ void work(Shared& shared, TextSearchTotals& totals) {
     Json lines = Json::array();
     std::uint64_t line_count = 0, match_count = 0;
     shared.matcher.for_each_matching_line(
-        text, scan.folds_beyond_ascii, scratch,
+        text, scan.watched, scratch,
         [&](std::size_t line_no, std::string_view line, const std::vector<ByteRange>& ranges) {
           ++line_count;
           match_count += ranges.size();

@@ -1,8 +1,10 @@
 #include "core/search/utf8_scan.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/search/search_fold.h"
+#include "core/search/utf8_check_simd.h"
 
 namespace scrivlet {
 
@@ -24,13 +26,49 @@ std::size_t skip_ascii(const unsigned char* s, std::size_t i, std::size_t n) {
   return i;
 }
 
+// Looks for a watched code point in text already known to be UTF-8.
+bool has_watched(std::string_view bytes, const CodePointSet& watch) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  for (;;) {
+    i = skip_ascii(s, i, n);
+    if (i >= n) return false;
+    while (i < n && s[i] >= 0x80) {
+      const unsigned char b0 = s[i];
+      if (b0 >= 0xF0) {
+        if (watch.has(decode_utf8(bytes, i).code_point)) return true;
+        i += 4;
+      } else if (b0 >= 0xE0) {
+        const std::uint32_t block =
+            (static_cast<std::uint32_t>(b0 & 0x0F) << 6) | (s[i + 1] & 0x3FU);
+        if (watch.block_has(block) && watch.has((block << 6) | (s[i + 2] & 0x3FU))) return true;
+        i += 3;
+      } else {
+        if (watch.has((static_cast<char32_t>(b0 & 0x1F) << 6) | (s[i + 1] & 0x3FU))) return true;
+        i += 2;
+      }
+    }
+  }
+}
+
 }  // namespace
 
-Utf8Scan scan_utf8(std::string_view bytes, bool look_for_folds) {
+Utf8Scan scan_utf8(std::string_view bytes, const CodePointSet* watch) {
+  Utf8Scan scan;
+  if (const std::optional<bool> valid = utf8_valid_simd(bytes)) {
+    scan.valid = *valid;
+    if (scan.valid && watch != nullptr) scan.watched = has_watched(bytes, *watch);
+    return scan;
+  }
+  return scan_utf8_scalar(bytes, watch);
+}
+
+Utf8Scan scan_utf8_scalar(std::string_view bytes, const CodePointSet* watch) {
   Utf8Scan scan;
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  bool look = look_for_folds;
+  bool look = watch != nullptr;
   std::size_t i = 0;
   for (;;) {
     i = skip_ascii(s, i, n);
@@ -73,8 +111,8 @@ Utf8Scan scan_utf8(std::string_view bytes, bool look_for_folds) {
         scan.valid = false;
         return scan;
       }
-      if (look && folds_for_search(cp)) {
-        scan.folds_beyond_ascii = true;
+      if (look && watch->has(cp)) {
+        scan.watched = true;
         look = false;
       }
     }

@@ -1,5 +1,5 @@
-// One pass over a file's bytes before it is searched: is it UTF-8, is it plain ASCII, and does it
-// hold a code point other than an ASCII capital whose search key differs from itself.
+// One pass over a file's bytes before it is searched: is it UTF-8, and does it hold one of the
+// code points a case-insensitive search watches for (see search_fold.h).
 #pragma once
 
 #include <cstddef>
@@ -10,11 +10,15 @@ namespace scrivlet {
 
 struct Utf8Scan {
   bool valid = true;
-  // Some code point beyond ASCII changes under the search key (only looked for when asked).
-  bool folds_beyond_ascii = false;
+  // Some code point of the watched set occurs (only looked for when a set is given).
+  bool watched = false;
 };
 
-Utf8Scan scan_utf8(std::string_view bytes, bool look_for_folds);
+class CodePointSet;
+
+Utf8Scan scan_utf8(std::string_view bytes, const CodePointSet* watch);
+// The same, one character at a time (where the processor lacks the vector instructions).
+Utf8Scan scan_utf8_scalar(std::string_view bytes, const CodePointSet* watch);
 
 struct Utf8Char {
   char32_t code_point;
