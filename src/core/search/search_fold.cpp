@@ -53,6 +53,27 @@ const FoldTable& fold_table() {
   return table;
 }
 
+// Copies n bytes with the ASCII capitals lowered.
+void lower_ascii_run(const char* in, char* o, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes per step. c + (128 - 'A') lands on -128 .. -103 as a signed byte exactly when
+  // c is 'A' .. 'Z'; those bytes get 32 added.
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'A'));
+  const __m128i below = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i gap = _mm_set1_epi8(32);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(v, shift), below);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_add_epi8(v, _mm_and_si128(upper, gap)));
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    o[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+  }
+}
+
 }  // namespace
 
 bool folds_for_search(char32_t c) { return c < kCodePoints && fold_table().changed(c); }
@@ -91,21 +112,30 @@ void append_search_key(std::string_view text, std::string& out,
   while (i < n) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
-      if (origins != nullptr) origins->push_back(static_cast<std::uint32_t>(i));
-      ++i;
+      // A run of ASCII is lowered in one go.
+      std::size_t end = i + 1;
+      while (end < n && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      lower_ascii_run(text.data() + i, out.data() + at, end - i);
+      if (origins != nullptr) {
+        for (std::size_t k = i; k < end; ++k) origins->push_back(static_cast<std::uint32_t>(k));
+      }
+      i = end;
       continue;
     }
     const Utf8Char ch = decode_utf8(text, i);
     if (!table.changed(ch.code_point)) {
-      out.append(text.substr(i, ch.length));
-      if (origins != nullptr)
+      out.append(text.data() + i, ch.length);
+      if (origins != nullptr) {
         origins->insert(origins->end(), ch.length, static_cast<std::uint32_t>(i));
+      }
     } else {
       const std::string& key = table.keys.at(ch.code_point);
       out.append(key);
-      if (origins != nullptr)
+      if (origins != nullptr) {
         origins->insert(origins->end(), key.size(), static_cast<std::uint32_t>(i));
+      }
     }
     i += ch.length;
   }
@@ -119,26 +149,7 @@ std::string search_key(std::string_view text) {
 
 void ascii_lower_into(std::string_view text, std::string& out) {
   out.resize(text.size());
-  const char* in = text.data();
-  char* o = out.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes per step. c + (128 - 'A') lands on -128 .. -103 as a signed byte exactly when
-  // c is 'A' .. 'Z'; those bytes get 32 added.
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'A'));
-  const __m128i below = _mm_set1_epi8(static_cast<char>(-128 + 26));
-  const __m128i gap = _mm_set1_epi8(32);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(v, shift), below);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_add_epi8(v, _mm_and_si128(upper, gap)));
-  }
-#endif
-  for (; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(in[i]);
-    o[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
-  }
+  lower_ascii_run(text.data(), out.data(), text.size());
 }
 
 }  // namespace scrivlet

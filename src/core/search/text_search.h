@@ -14,8 +14,8 @@
 namespace scrivlet {
 
 // What one search reports to the page at most; the totals still count everything.
-inline constexpr std::size_t kMaxReportedLines = 5000;
-inline constexpr std::size_t kMaxLinesPerNote = 100;
+inline constexpr std::size_t kMaxReportedLines = 2000;
+inline constexpr std::size_t kMaxLinesPerNote = 50;
 inline constexpr std::size_t kMaxShownLineBytes = 600;
 
 struct TextSearchTotals {

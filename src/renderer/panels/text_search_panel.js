@@ -6,6 +6,10 @@ import { LatestRequest } from './latest_request.js';
 import { fullTextEmpty, noteGroup, summaryText } from './text_search_view.js';
 import { failureText } from '../status_text.js';
 
+// Results are drawn a few notes per frame, so that typing and scrolling stay smooth while a
+// large folder answers.
+const FRAME_BUDGET_MS = 6;
+
 export class FullTextSearch {
   // els: { toggle, options, caseBox, wordBox, regexBox, results, tree, count };
   // deps: searchText(root, query, options, id) -> Promise<totals>, onTextSearch(handler),
@@ -23,6 +27,9 @@ export class FullTextSearch {
     this.totals = null;
     this.error = null;
     this.running = false;
+    this.pending = [];
+    this.frame = 0;
+    this.drainWaiters = [];
     els.toggle.addEventListener('click', () => this.setActive(!this.active));
     for (const box of [els.caseBox, els.wordBox, els.regexBox]) {
       box.addEventListener('change', () => {
@@ -55,6 +62,7 @@ export class FullTextSearch {
   // Stops the host's search, if any, and forgets its results.
   stop() {
     const id = this.searches.next();
+    this.dropPending();
     this.query = '';
     this.running = false;
     this.els.results.innerHTML = '';
@@ -78,6 +86,7 @@ export class FullTextSearch {
     this.lines = 0;
     this.totals = null;
     this.error = null;
+    this.dropPending();
     if (root == null) {
       this.els.results.innerHTML = fullTextEmpty.noRoot();
       this.writeCount('');
@@ -107,14 +116,48 @@ export class FullTextSearch {
 
   onBatch(payload) {
     if (!payload || payload.id !== this.tag || !this.searches.isLatest(payload.id)) return;
-    const list = this.els.results.querySelector('.ft-list');
     const notes = Array.isArray(payload.notes) ? payload.notes : [];
-    if (!list || notes.length === 0) return;
+    if (notes.length === 0) return;
+    this.pending.push(...notes);
+    if (!this.frame) this.frame = requestAnimationFrame(() => this.drawPending());
+  }
+
+  // Draws queued notes until this frame's budget is spent; the rest wait for the next frame.
+  drawPending() {
+    this.frame = 0;
+    const list = this.els.results.querySelector('.ft-list');
+    if (!list) {
+      this.dropPending();
+      return;
+    }
     const root = this.d.rootPath();
-    list.insertAdjacentHTML('beforeend', notes.map((n) => noteGroup(n, root)).join(''));
-    this.notes += notes.length;
-    for (const n of notes) this.lines += Array.isArray(n.lines) ? n.lines.length : 0;
+    const start = performance.now();
+    while (this.pending.length > 0 && performance.now() - start < FRAME_BUDGET_MS) {
+      const notes = this.pending.splice(0, 20);
+      list.insertAdjacentHTML('beforeend', notes.map((n) => noteGroup(n, root)).join(''));
+      this.notes += notes.length;
+      for (const n of notes) this.lines += Array.isArray(n.lines) ? n.lines.length : 0;
+    }
     if (this.running) this.writeCount(String(this.notes));
+    if (this.pending.length > 0) this.frame = requestAnimationFrame(() => this.drawPending());
+    else this.settleWaiters();
+  }
+
+  dropPending() {
+    this.pending = [];
+    if (this.frame) cancelAnimationFrame(this.frame);
+    this.frame = 0;
+    this.settleWaiters();
+  }
+
+  settleWaiters() {
+    for (const resolve of this.drainWaiters.splice(0)) resolve();
+  }
+
+  // Resolves once every note received so far is drawn.
+  drawn() {
+    if (this.pending.length === 0) return Promise.resolve();
+    return new Promise((resolve) => this.drainWaiters.push(resolve));
   }
 
   showSummary() {

@@ -62,6 +62,7 @@ export function installFullTextSearch({ bridge, docs, view, tree, nameSearch, fl
       panel.els.regexBox.checked = !!options.regex;
       $('tree-search').value = String(query);
       await nameSearch.runNow();
+      await panel.drawn();
       return panel.state();
     };
     testTarget.fullTextState = () => panel.state();
