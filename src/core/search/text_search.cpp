@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ namespace scrivlet {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How far below normal priority the search workers run.
+constexpr int kWorkerNice = 10;
 // A batch goes out when this long has passed since the last one (the first match goes at once).
 constexpr auto kBatchInterval = std::chrono::milliseconds(40);
 

@@ -51,6 +51,13 @@ export function installFullTextSearch({ bridge, docs, view, tree, nameSearch, fl
     },
   );
   nameSearch.fullText = panel;
+  // A new notes folder is searched again at once while the mode is on.
+  const setRoot = tree.setRoot.bind(tree);
+  tree.setRoot = async (path) => {
+    const drawn = await setRoot(path);
+    if (panel.active) await nameSearch.runNow();
+    return drawn;
+  };
 
   if (testTarget) {
     // Full-text search as a user runs it: mode on, options set, the query typed; answers the
