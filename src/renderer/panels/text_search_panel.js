@@ -9,6 +9,8 @@ import { failureText } from '../status_text.js';
 // Results are drawn a few notes per frame, so that typing and scrolling stay smooth while a
 // large folder answers.
 const FRAME_BUDGET_MS = 6;
+// Lines drawn before the list waits for "显示更多结果"; a long list would only slow the page.
+export const LINES_PER_PAGE = 300;
 
 export class FullTextSearch {
   // els: { toggle, options, caseBox, wordBox, regexBox, results, tree, count };
@@ -30,6 +32,7 @@ export class FullTextSearch {
     this.pending = [];
     this.frame = 0;
     this.drainWaiters = [];
+    this.lineLimit = LINES_PER_PAGE;
     els.toggle.addEventListener('click', () => this.setActive(!this.active));
     for (const box of [els.caseBox, els.wordBox, els.regexBox]) {
       box.addEventListener('change', () => {
@@ -86,6 +89,7 @@ export class FullTextSearch {
     this.lines = 0;
     this.totals = null;
     this.error = null;
+    this.lineLimit = LINES_PER_PAGE;
     this.dropPending();
     if (root == null) {
       this.els.results.innerHTML = fullTextEmpty.noRoot();
@@ -119,10 +123,13 @@ export class FullTextSearch {
     const notes = Array.isArray(payload.notes) ? payload.notes : [];
     if (notes.length === 0) return;
     this.pending.push(...notes);
-    if (!this.frame) this.frame = requestAnimationFrame(() => this.drawPending());
+    if (this.frame) return;
+    if (this.hasRoom()) this.frame = requestAnimationFrame(() => this.drawPending());
+    else this.showMoreButton();
   }
 
-  // Draws queued notes until this frame's budget is spent; the rest wait for the next frame.
+  // Draws queued notes until this frame's budget is spent (the rest wait for the next frame), or
+  // until the list holds its allowance of lines (the rest wait for "显示更多结果").
   drawPending() {
     this.frame = 0;
     const list = this.els.results.querySelector('.ft-list');
@@ -132,15 +139,40 @@ export class FullTextSearch {
     }
     const root = this.d.rootPath();
     const start = performance.now();
-    while (this.pending.length > 0 && performance.now() - start < FRAME_BUDGET_MS) {
-      const notes = this.pending.splice(0, 20);
+    while (this.hasRoom() && performance.now() - start < FRAME_BUDGET_MS) {
+      const notes = this.pending.splice(0, 5);
       list.insertAdjacentHTML('beforeend', notes.map((n) => noteGroup(n, root)).join(''));
       this.notes += notes.length;
       for (const n of notes) this.lines += Array.isArray(n.lines) ? n.lines.length : 0;
     }
     if (this.running) this.writeCount(String(this.notes));
-    if (this.pending.length > 0) this.frame = requestAnimationFrame(() => this.drawPending());
+    this.showMoreButton();
+    if (this.hasRoom()) this.frame = requestAnimationFrame(() => this.drawPending());
     else this.settleWaiters();
+  }
+
+  hasRoom() {
+    return this.pending.length > 0 && this.lines < this.lineLimit;
+  }
+
+  showMoreButton() {
+    let more = this.els.results.querySelector('.ft-more-results');
+    if (this.pending.length === 0 || this.hasRoom()) {
+      more?.remove();
+      return;
+    }
+    if (!more) {
+      more = document.createElement('button');
+      more.type = 'button';
+      more.className = 'sb-btn-mini ft-more-results';
+      more.textContent = '显示更多结果';
+      more.addEventListener('click', () => {
+        this.lineLimit = this.lines + LINES_PER_PAGE;
+        more.remove();
+        this.drawPending();
+      });
+    }
+    this.els.results.append(more);
   }
 
   dropPending() {
@@ -156,7 +188,7 @@ export class FullTextSearch {
 
   // Resolves once every note received so far is drawn.
   drawn() {
-    if (this.pending.length === 0) return Promise.resolve();
+    if (!this.hasRoom()) return Promise.resolve();
     return new Promise((resolve) => this.drainWaiters.push(resolve));
   }
 
