@@ -164,6 +164,31 @@ TEST(TextMatcher, CheapKeyFindsWhatTheFullKeyFinds) {
   }
 }
 
+// A pattern without case first looks for its literal pieces in the text's key; a note is passed
+// over only when the pattern cannot match there.
+TEST(TextMatcher, PatternPrefilterPassesOverOnlyWhatCannotMatch) {
+  const struct {
+    const char* text;
+    std::size_t lines;
+  } cases[] = {
+      {"x\nthe Budget Report is due", 1},
+      {"ＢＵＤＧＥＴ　ｒｅｐｏｒｔ", 1},  // full-width, and an ideographic space for \s
+      {"meeting report\nbudget report", 2},
+      {"budget\nreport", 0},
+      {"nothing here", 0},
+  };
+  auto matcher = TextMatcher::make(R"((meeting|budget)\sreport)", kRegex);
+  ASSERT_TRUE(matcher);
+  for (const auto& c : cases) {
+    const Utf8Scan scan = scan_utf8(c.text, matcher->fold_watch());
+    std::size_t lines = 0;
+    std::string scratch;
+    matcher->for_each_matching_line(c.text, scan.watched, scratch,
+                                    [&](std::size_t, std::string_view, const auto&) { ++lines; });
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
+
 TEST(Utf8Scan, TellsUtf8AndFoldingText) {
   const struct {
     std::string bytes;

@@ -124,6 +124,20 @@ void append_search_key(std::string_view text, std::string& out,
       i = end;
       continue;
     }
+    if (origins == nullptr) {
+      // A run of characters beyond ASCII that keep their form (most CJK text) is copied whole.
+      std::size_t end = i;
+      while (end < n && static_cast<unsigned char>(text[end]) >= 0x80) {
+        const Utf8Char c = decode_utf8(text, end);
+        if (table.changed(c.code_point)) break;
+        end += c.length;
+      }
+      if (end > i) {
+        out.append(text.data() + i, end - i);
+        i = end;
+        continue;
+      }
+    }
     const Utf8Char ch = decode_utf8(text, i);
     if (!table.changed(ch.code_point)) {
       out.append(text.data() + i, ch.length);

@@ -1,5 +1,6 @@
 #include "core/search/text_matcher.h"
 
+#include <re2/filtered_re2.h>
 #include <re2/re2.h>
 #include <string.h>  // memmem
 #include <unicode/uchar.h>
@@ -148,6 +149,9 @@ std::string fold_pattern_literals(std::string_view p) {
   return out;
 }
 
+// Literal pieces shorter than this are not worth looking for.
+constexpr int kMinAtomLength = 3;
+
 TextMatcher::TextMatcher(TextMatcher&&) noexcept = default;
 TextMatcher& TextMatcher::operator=(TextMatcher&&) noexcept = default;
 TextMatcher::~TextMatcher() = default;
@@ -179,8 +183,27 @@ Result<TextMatcher> TextMatcher::make(std::string_view query, const TextSearchOp
   const re2::RE2 as_written(re2::StringPiece(query.data(), query.size()), re_options);
   if (!as_written.ok()) return fail("正则表达式无效: " + as_written.error());
   const std::string written = m.folding_ ? fold_pattern_literals(query) : std::string(query);
-  m.regex_ = std::make_unique<re2::RE2>("(?m)" + translate_pattern(written), re_options);
+  const std::string final_pattern = "(?m)" + translate_pattern(written);
+  m.regex_ = std::make_unique<re2::RE2>(final_pattern, re_options);
   if (!m.regex_->ok()) return fail("正则表达式无效: " + m.regex_->error());
+  if (m.folding_) {
+    // The prefilter's pieces are lower-cased literals, which is what a text's key holds, as
+    // long as they are ASCII (beyond it, lower case and case folding can differ).
+    auto prefilter = std::make_unique<re2::FilteredRE2>(kMinAtomLength);
+    int id = 0;
+    if (prefilter->Add(final_pattern, re_options, &id) == re2::RE2::NoError) {
+      std::vector<std::string> atoms;
+      prefilter->Compile(&atoms);
+      const bool ascii = std::all_of(atoms.begin(), atoms.end(), [](const std::string& a) {
+        return std::all_of(a.begin(), a.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      });
+      if (!atoms.empty() && ascii) {
+        m.prefilter_ = std::move(prefilter);
+        m.atoms_ = std::move(atoms);
+      }
+    }
+  }
   // What a pattern may match is not known in advance: every folding code point counts.
   if (m.folding_)
     m.watch_ = std::shared_ptr<const CodePointSet>(&folding_beyond_ascii(), [](auto*) {});
@@ -255,6 +278,17 @@ void TextMatcher::for_each_matching_line(std::string_view text, bool needs_full_
   } else if (folding_ && !lowering_is_idle_) {
     ascii_lower_into(text, scratch);
     hay = scratch;
+  }
+  if (prefilter_) {
+    std::vector<int> present;
+    for (std::size_t a = 0; a < atoms_.size(); ++a) {
+      if (memmem(hay.data(), hay.size(), atoms_[a].data(), atoms_[a].size()) != nullptr) {
+        present.push_back(static_cast<int>(a));
+      }
+    }
+    std::vector<int> possible;
+    prefilter_->AllPotentials(present, &possible);
+    if (possible.empty()) return;
   }
   // The key has the text's line feeds, so the n-th line of one is the n-th line of the other.
   std::size_t hay_line_start = 0, hay_line_no = 1;

@@ -15,7 +15,8 @@
 
 namespace re2 {
 class RE2;
-}
+class FilteredRE2;
+}  // namespace re2
 
 namespace scrivlet {
 
@@ -73,6 +74,10 @@ class TextMatcher {
   std::string needle_;               // fixed strings: the needle (its search key when folding)
   std::unique_ptr<re2::RE2> regex_;  // regular expressions
   std::shared_ptr<const CodePointSet> watch_;
+  // Without case: the literal pieces one of which a text's key must hold for the pattern to
+  // match there, so that most notes are passed over without running the pattern.
+  std::unique_ptr<re2::FilteredRE2> prefilter_;
+  std::vector<std::string> atoms_;
 };
 
 // The pattern with its literal characters replaced by their search keys (escapes, class names
