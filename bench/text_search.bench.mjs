@@ -2,8 +2,10 @@
 // folder, both warm, for fixed strings and regular expressions, with and without case; then the
 // same searches run from the files panel of the real program, with the window's largest gap
 // between frames while the results come in, next to the largest gap of an idle page over the
-// same time. Prints figures only. Needs a display (make bench runs it under xvfb-run).
+// same time. The folder is made afresh in the temporary folder for each run and removed after
+// it. Prints figures only. Needs a display (make bench runs it under xvfb-run).
 import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
 import { startHost } from '../tests/host/webdriver.mjs';
 import { makeTextTree } from './text_search_tree.mjs';
@@ -127,4 +129,5 @@ try {
   }
 } finally {
   await host.close();
+  fs.rmSync(tree.root, { recursive: true, force: true });
 }
