@@ -59,7 +59,9 @@ bool is_edge(std::string_view line, std::size_t at) {
   return is_cjk_char(before) || is_cjk_char(after);
 }
 
-bool is_pattern_operator(char c) { return std::strchr("\\^$.|?*+()[]{}-", c) != nullptr; }
+bool is_pattern_operator(char c) {
+  return c != '\0' && std::strchr("\\^$.|?*+()[]{}-", c) != nullptr;
+}
 
 // Copies an escape starting at `i` (the backslash) unchanged; answers the index after it.
 std::size_t copy_escape(std::string_view p, std::size_t i, std::string& out) {
