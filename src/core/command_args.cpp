@@ -55,4 +55,13 @@ Result<std::optional<std::uint64_t>> CommandArgs::optional_count(std::string_vie
   return invalid(name, "invalid type: " + describe_json_value(*v) + ", expected usize");
 }
 
+Result<std::string> CommandArgs::optional_string(std::string_view name) const {
+  const Json* v = member(name);
+  if (v == nullptr || v->is_null()) return std::string();
+  if (!v->is_string()) {
+    return invalid(name, "invalid type: " + describe_json_value(*v) + ", expected a string");
+  }
+  return v->get<std::string>();
+}
+
 }  // namespace scrivlet

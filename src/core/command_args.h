@@ -20,6 +20,8 @@ class CommandArgs {
   Result<std::string> required_string(std::string_view name) const;
   // Absent or null answers nullopt; otherwise the value must be a non-negative integer.
   Result<std::optional<std::uint64_t>> optional_count(std::string_view name) const;
+  // Absent or null answers the empty text; otherwise the value must be a string.
+  Result<std::string> optional_string(std::string_view name) const;
 
  private:
   Failure invalid(std::string_view name, const std::string& reason) const;

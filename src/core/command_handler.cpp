@@ -8,6 +8,7 @@
 #include "core/command_args.h"
 #include "core/command_guard.h"
 #include "core/file_commands.h"
+#include "core/image_files.h"
 #include "core/recovery_journal.h"
 #include "core/result.h"
 #include "core/search/search_text_command.h"
@@ -57,6 +58,28 @@ Result<Json> run_read_file_base64(const CommandArgs& args) {
   return Json(std::move(b64).value());
 }
 
+Result<Json> run_read_image(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  auto version = args.optional_string("version");
+  if (!version) return fail(version.error());
+  auto image = read_image(*path, *version);
+  if (!image) return fail(image.error());
+  return to_json(*image);
+}
+
+Result<Json> run_write_new_file_base64(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  auto content = args.required_string("content");
+  if (!content) return fail(content.error());
+  auto bytes = decode_base64(*content);
+  if (!bytes) return fail("写入失败: " + bytes.error());
+  auto written = write_new_file(*path, *bytes);
+  if (!written) return fail(written.error());
+  return Json(std::move(written).value());
+}
+
 Result<Json> run_search_files(const CommandArgs& args) {
   auto root = args.required_string("root");
   if (!root) return fail(root.error());
@@ -102,11 +125,15 @@ Result<Json> run_recovery_remove(const CommandArgs& args) {
   return Json(nullptr);
 }
 
-constexpr std::array<HostCommand, 10> kHostCommands{{
+constexpr std::array<HostCommand, 12> kHostCommands{{
     {"list_dir", false, &run_list_dir},
     {"read_text", false, &run_read_text},
     {"write_text", false, &run_write_text},
     {"read_file_base64", false, &run_read_file_base64},
+    // Images beside the notes: read for the preview and exports, written for pastes and drops.
+    // An image may be tens of megabytes: read, encoded and flushed off the window's thread.
+    {"read_image", true, &run_read_image},
+    {"write_new_file_base64", true, &run_write_new_file_base64},
     // A search walks a whole folder tree, which may take seconds: never on the window's thread.
     {"search_files", true, &run_search_files},
     {"clear_webview_cache", false, &run_clear_webview_cache},

@@ -29,6 +29,8 @@ import { ClipDialog } from './dialogs/clip_dialog.js';
 import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } from './panels/clipboard_setup.js';
 import { installClipboardTestHooks } from './panels/clipboard_test_hooks.js';
 import { installPalette, installPaletteTestHooks } from './tools/palette_setup.js';
+import { installLocalImages } from './preview/local_images.js';
+import { installImagePaste } from './tools/image_paste.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -443,4 +445,11 @@ installEditToolTestHooks(window.__test, { view, ...editTools });
 unsaved = installUnsavedWork({ docs, view, bridge, panels, flash: flashStatus, test: window.__test });
 installClipboardTestHooks(window.__test, panels.clipboard);
 installEpubTestHooks(window.__test, epub);
+installLocalImages({
+  element: $('preview'),
+  getNotePath: () => docs.activeTab()?.path ?? null,
+  isNote: () => !docs.activeTab()?.epub,
+  test: window.__test,
+});
+installImagePaste({ view, docs, bridge, flash: flashStatus, isReadOnly: () => !!docs.activeTab()?.epub, test: window.__test });
 startUp();

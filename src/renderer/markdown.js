@@ -21,6 +21,7 @@ import katex from 'katex';
 import DOMPurify from 'dompurify';
 import { blockPieces, codeRenderer, escapeHtml, markdownExtensions } from './markdown_syntax.js';
 import { wrapMedia } from './markdown_media.js';
+import { parkLocalImageSource } from './preview/local_image_paths.js';
 
 export { renderMermaid, initMermaid } from './markdown_mermaid.js';
 
@@ -143,6 +144,8 @@ export function createMarkdownRenderer(win) {
       node.setAttribute('rel', 'noopener noreferrer');
     }
   });
+  // Images beside the note are read through the host, never from the page protocol.
+  purify.addHook('afterSanitizeAttributes', parkLocalImageSource);
 
   let store = [];
   let nonce = '';

@@ -6,6 +6,8 @@
 // app.js does not call these directly: renderMarkdown() wraps media, and the Preview class
 // attaches the full-screen handler to the preview element once.
 
+import { parkLocalImageSource } from './preview/local_image_paths.js';
+
 // Media addresses by kind; an optional query string may follow the extension.
 export const MEDIA_PATTERNS = {
   image: /\.(png|jpe?g|gif|webp|svg|bmp|avif)(\?.*)?$/i,
@@ -65,7 +67,8 @@ export function wrapMedia(root) {
     if (!kind) continue;
     const media = doc.createElement(kind === 'image' ? 'img' : kind);
     media.setAttribute('src', href);
-    if (kind !== 'image') media.setAttribute('controls', '');
+    if (kind === 'image') parkLocalImageSource(media);
+    else media.setAttribute('controls', '');
     const wrap = frame(doc);
     wrap.append(media, fullscreenButton(doc));
     link.replaceWith(wrap);

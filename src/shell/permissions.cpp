@@ -40,9 +40,10 @@ std::span<const std::string_view> granted_operations() {
       "window.start_dragging",
       // The page's answer to a close request it listens for.
       "window.answer_close_request",
-      // Clipboard text.
+      // Clipboard text, and images for pasting into a note.
       "clipboard.read_text",
       "clipboard.read",
+      "clipboard.read_image",
       "clipboard.write_text",
       // Dialogs: the message dialog also asks questions; the prompt asks for a line of text.
       "dialog.message",

@@ -15,6 +15,12 @@ void on_failed(WebKitPrintOperation*, GError* error, gpointer) {
   g_warning("printing failed: %s", error != nullptr ? error->message : "unknown");
 }
 
+void on_finished(WebKitPrintOperation* operation, gpointer) {
+  g_signal_handlers_disconnect_by_func(operation, reinterpret_cast<gpointer>(&on_finished),
+                                       nullptr);
+  g_object_unref(operation);
+}
+
 // A4 paper with the document's margins: 18 mm at the top and bottom, 16 mm at the sides. The web
 // view lays pages out in the page setup's printable area and does not apply the page's own
 // @page margins, so they are given here.
@@ -67,10 +73,10 @@ bool print_to_file(WebKitPrintOperation* operation, const std::string& path) {
   webkit_print_operation_set_print_settings(operation, settings.get());
   // Printing goes on after the request is answered: the operation keeps itself alive until
   // it has finished ("finished" follows a failure too).
+  // A failure is followed by "finished" more than once, so the reference is dropped on the first
+  // and the handler goes with it.
   g_object_ref(operation);
-  g_signal_connect(operation, "finished",
-                   G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
-                   nullptr);
+  g_signal_connect(operation, "finished", G_CALLBACK(&on_finished), nullptr);
   webkit_print_operation_print(operation);
   return true;
 }

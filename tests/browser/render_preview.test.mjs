@@ -203,7 +203,8 @@ test('split mode scroll sync brings the top line to the preview top', async () =
 
 test('full-screen view of framed media', async () => {
   const { page } = await env.open();
-  await show(page, '[![图](pic.png)](https://example.org/elsewhere)');
+  const pic = 'data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=';
+  await show(page, `[![图](${pic})](https://example.org/elsewhere)`);
   const pagesBefore = env.context.pages().length;
   await page.hover('#preview .media-wrap');
   await page.click('#preview .media-fs');
@@ -211,7 +212,7 @@ test('full-screen view of framed media', async () => {
     const o = document.querySelector('body > .media-fullscreen');
     return o && o.querySelector('img')?.getAttribute('src');
   });
-  assert.equal(overlay, 'pic.png');
+  assert.equal(overlay, pic);
   assert.equal(env.context.pages().length, pagesBefore, 'the enclosing link was not followed');
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate(() => document.querySelector('.media-fullscreen')), null);

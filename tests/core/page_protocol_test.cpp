@@ -58,7 +58,7 @@ TEST(PageProtocol, ContentTypesByExtension) {
 TEST(PageProtocol, PolicyTextIsPinned) {
   // Any change to what the page may load or run must show up here.
   const std::string base =
-      "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: http:; "
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https: http:; "
       "font-src 'self' data:; media-src 'self' data:; connect-src 'self' "
       "https://updates.scrivlet.app";
   std::string_view digests[] = {"'sha256-AAA='", "", "'sha256-BBB='"};

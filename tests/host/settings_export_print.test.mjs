@@ -14,7 +14,10 @@ import { focus, sleep, startDesktop, typePath, waitForWindow, xdotool } from './
 // A 2 × 2 red PNG, so the note's image needs no file next to it.
 const PNG =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEX/AAAZ4gk3AAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC';
-const MARKER = '松风入窗独有的一句话';
+// The PDF's text layer maps shared glyphs back to the first code point that has them, so some
+// ideographs come out as Kangxi radicals; the extracted text is NFKC-normalised before it is
+// compared, and the marker avoids radicals that NFKC leaves alone (such as 风).
+const MARKER = '松涛入窗独有的一句话';
 const RICH_NOTE = [
   '# 富文本导出',
   '',
@@ -201,9 +204,8 @@ test('a rich note exports to a file that Chromium shows like the preview', async
   }
 });
 
-// Skipped, and said so: the automation lane's print to a PDF file currently writes no file, so
-// this check can't run until that is found and mended.
-test('printing writes a PDF with only the sheet, inside the page margins', { skip: 'printing to a PDF file under automation does not complete yet' }, async () => {
+test('printing writes a PDF with only the sheet, inside the page margins', async () => {
+  await page('window.__test.setDoc(arguments[0]); window.__test.renderPreviewNow();', [RICH_NOTE]);
   await click('#btn-print');
   await host.session.waitFor('return document.getElementById("print-sheet").textContent.includes(arguments[0])', [MARKER]);
   assert.equal(await page('return document.querySelectorAll("#print-sheet .media-fs").length'), 0);
@@ -213,13 +215,13 @@ test('printing writes a PDF with only the sheet, inside the page margins', { ski
   for (;;) {
     if (fs.existsSync(pdf()) && fs.statSync(pdf()).size > 0) {
       try {
-        text = execFileSync('pdftotext', ['-layout', pdf(), '-'], { encoding: 'utf8' });
+        text = execFileSync('pdftotext', ['-layout', pdf(), '-'], { encoding: 'utf8' }).normalize('NFKC');
         if (text.includes(MARKER)) break;
       } catch {
         /* still being written */
       }
     }
-    if (Date.now() > end) throw new Error('no PDF was printed');
+    if (Date.now() > end) throw new Error('no PDF was printed ');
     await sleep(300);
   }
   // The document once: no editor, no preview, no toolbar on paper.

@@ -139,7 +139,7 @@ test('the export body: sanitised, formulas keep their MathML, no full-screen but
   assert.ok(body.includes('<annotation encoding="application/x-tex">\\frac{a}{b}</annotation>'), 'MathML with its source');
   assert.ok(body.includes('class="katex-html"'), 'the HTML copy is there for the page; the export hides it');
   assert.ok(body.includes('const a = 1;\n  return a;') || /const<\/span> a = <span[^>]*>1<\/span>;\n {2}<span[^>]*>return/.test(body), 'code keeps its lines');
-  assert.ok(body.includes('<table>') && body.includes('src="pic.png"'));
+  assert.ok(body.includes('<table>') && body.includes('data-local-src="pic.png"'), 'a local image waits for embedding');
   assert.ok(!body.includes('media-fs'));
 });
 

@@ -172,8 +172,9 @@ test('links open in a new window; media links become players', () => {
   assert.ok(video.hasAttribute('controls'));
   assert.equal(root.querySelector('.media-wrap > audio').getAttribute('src'), '/music/song.flac');
   assert.ok(root.querySelector('.media-wrap > img[src="http://example.org/p.webp"]'));
-  // A link around an image stays a link; the image inside is framed.
-  const thumb = root.querySelector('a[href="https://example.org/full.png"] img[src="t.png"]');
+  // A link around an image stays a link; the image inside is framed. Its relative address is
+  // kept aside for the preview to read the file through the host.
+  const thumb = root.querySelector('a[href="https://example.org/full.png"] img[data-local-src="t.png"]:not([src])');
   assert.ok(thumb?.closest('.media-wrap'));
   // A relative address is not a media address.
   assert.ok(root.querySelector('a[href="notes/clip.mp4"]'));

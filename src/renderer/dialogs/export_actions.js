@@ -11,6 +11,7 @@ import { cleanExportHtml, freshBodyHtml } from './export_body.js';
 import { exportForPdf, exportHtmlFile } from './exporter.js';
 import { UNTITLED_BASE } from './file_names.js';
 import { PrintPanel } from './print_panel.js';
+import { embedLocalImages } from '../preview/local_images.js';
 
 export const EXPORT_FAILED = '导出失败：';
 export const OPEN_FAILED = '打开失败：';
@@ -51,7 +52,9 @@ export function wireExportAndPrint({ view, docs, previewElement, bridge, layout,
   async function bodyHtml() {
     const tab = docs.activeTab();
     if (tab?.epub) return cleanExportHtml(previewElement.innerHTML, window);
-    return freshBodyHtml(view.state.doc.toString(), { renderMarkdown, renderMermaid, win: window });
+    const html = await freshBodyHtml(view.state.doc.toString(), { renderMarkdown, renderMermaid, win: window });
+    // Images beside the note travel inside the file, so that it stands alone.
+    return embedLocalImages(html, { notePath: tab?.path ?? null, win: window });
   }
 
   // Runs one export step; a failure reaches the status bar with the host's text.

@@ -180,6 +180,7 @@
     clipboard: Object.freeze({
       readText: () => call('clipboard.read_text'),
       read: () => call('clipboard.read'),
+      readImage: () => call('clipboard.read_image'),
       writeText: (text) => call('clipboard.write_text', { text }),
     }),
     opener: Object.freeze({

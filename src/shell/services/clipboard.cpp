@@ -6,10 +6,18 @@
 // managers offer the target "x-kde-passwordManagerHint" with the value "secret" (X11 and
 // Wayland alike). A secret is answered as {text: null, secret: true}; its text never reaches the
 // page.
+//
+// "clipboard.read_image" answers the clipboard's image as PNG bytes in base64
+// ({type: "image/png", data}), or null when it holds no image. PNG offered by the owner (as
+// screenshot tools do) is passed on as it is; any other image format is converted to PNG.
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
+
+#include "core/image_files.h"
+#include "shell/gobject_ptr.h"
 
 #include "shell/services/once_reply.h"
 #include "shell/services/registrations.h"
@@ -88,6 +96,50 @@ void read_entry(const ShellReply& reply) {
   ask_hint(std::move(read), &on_first_hint);
 }
 
+// Answers the PNG bytes, or fails when they are more than the page takes in one image.
+void answer_png(OnceReply& answer, const char* bytes, std::size_t size) {
+  if (size > kMaxImageBytes) {
+    return answer.fail("图片过大: " + std::to_string(size / (1024 * 1024)) + " MB (上限 " +
+                       std::to_string(kMaxImageBytes / (1024 * 1024)) + " MB)");
+  }
+  GCharPtr b64(g_base64_encode(reinterpret_cast<const guchar*>(bytes), size));
+  answer.succeed(Json{{"type", "image/png"}, {"data", std::string(b64.get())}});
+}
+
+void on_pixbuf(GtkClipboard*, GdkPixbuf* pixbuf, gpointer user) {
+  std::unique_ptr<OnceReply> answer(static_cast<OnceReply*>(user));
+  if (pixbuf == nullptr) return answer->succeed(Json(nullptr));
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* raw_error = nullptr;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &raw_error, nullptr)) {
+    GErrorPtr error(raw_error);
+    return answer->fail(error ? error->message : "PNG encoding failed");
+  }
+  GCharPtr owned(buffer);
+  answer_png(*answer, owned.get(), size);
+}
+
+void on_png(GtkClipboard*, GtkSelectionData* data, gpointer user) {
+  std::unique_ptr<OnceReply> answer(static_cast<OnceReply*>(user));
+  const gint length = data != nullptr ? gtk_selection_data_get_length(data) : -1;
+  constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
+  if (length > static_cast<gint>(kSignature.size())) {
+    const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+    if (std::string_view(bytes, kSignature.size()) == kSignature) {
+      return answer_png(*answer, bytes, static_cast<std::size_t>(length));
+    }
+  }
+  // No PNG on offer: any image the clipboard can give, converted.
+  gtk_clipboard_request_image(desktop_clipboard(), &on_pixbuf, answer.release());
+}
+
+void read_image(const ShellReply& reply) {
+  auto request = std::make_unique<OnceReply>(reply, CommandAnswer{true, Json(nullptr)});
+  gtk_clipboard_request_contents(desktop_clipboard(), gdk_atom_intern_static_string("image/png"),
+                                 &on_png, request.release());
+}
+
 void write_text(const Json& json, const ShellReply& reply) {
   auto text = ServiceArgs("clipboard.write_text", json).string("text");
   if (!text) return reply({false, Json(text.error())});
@@ -104,6 +156,8 @@ void register_clipboard(ShellOperations& operations) {
   operations.add("clipboard.read_text",
                  [](const Json&, const ShellReply& reply) { read_text(reply); });
   operations.add("clipboard.read", [](const Json&, const ShellReply& reply) { read_entry(reply); });
+  operations.add("clipboard.read_image",
+                 [](const Json&, const ShellReply& reply) { read_image(reply); });
   operations.add("clipboard.write_text", &write_text);
 }
 

@@ -1,0 +1,24 @@
+# The libraries the core links and the page-policy header it is compiled with, shared by the main
+# build and the fuzz build.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Threads REQUIRED)
+set(SCRIVLET_CORE_LIBRARIES PkgConfig::GLIB PkgConfig::BROTLI PkgConfig::RE2 PkgConfig::CURL
+    PkgConfig::ICU PkgConfig::SODIUM nlohmann_json::nlohmann_json Threads::Threads)
+
+# The page's base content-security policy lives in one text file, which the browser test lane's
+# server serves as well; the core gets it as a generated header.
+get_filename_component(_scrivlet_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+file(READ ${_scrivlet_root}/src/core/page_policy.txt SCRIVLET_PAGE_POLICY)
+string(STRIP "${SCRIVLET_PAGE_POLICY}" SCRIVLET_PAGE_POLICY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${_scrivlet_root}/src/core/page_policy.txt)
+set(SCRIVLET_GENERATED_CORE_DIR ${CMAKE_BINARY_DIR}/generated_core)
+configure_file(${_scrivlet_root}/src/core/page_policy.h.in
+               ${SCRIVLET_GENERATED_CORE_DIR}/core/page_policy.h @ONLY)
