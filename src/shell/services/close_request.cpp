@@ -130,8 +130,7 @@ void listen(CloseRequest& close_request, OpenRequests& open_requests, std::strin
     close_request.set_listening(on);
   } else if (*event == kOpenFiles) {
     open_requests.set_listening(on);
-  } else if (*event != kDragDrop && *event != kFsChange &&
-             *event != kTextSearch) {
+  } else if (*event != kDragDrop && *event != kFsChange && *event != kTextSearch) {
     return reply({false, Json(args.invalid("event", "unknown event \"" + *event + "\"").message)});
   }
   reply({true, Json(nullptr)});
