@@ -5,6 +5,7 @@
 import { LatestRequest } from './latest_request.js';
 import { fullTextEmpty, noteGroup, summaryText } from './text_search_view.js';
 import { failureText } from '../status_text.js';
+import { isComposingKey } from './ime.js';
 
 // Results are drawn a few notes per frame, so that typing and scrolling stay smooth while a
 // large folder answers.
@@ -40,6 +41,12 @@ export class FullTextSearch {
       });
     }
     els.results.addEventListener('click', (e) => this.onClick(e));
+    els.results.addEventListener('keydown', (e) => {
+      if (isComposingKey(e) || (e.key !== 'Enter' && e.key !== ' ')) return;
+      if (!e.target.closest?.('.ft-line')) return;
+      e.preventDefault();
+      this.onClick(e);
+    });
     deps.onTextSearch((payload) => this.onBatch(payload));
   }
 

@@ -23,7 +23,7 @@ export function markedLine(text, textStart, ranges) {
 function lineRow(path, line) {
   const [from, to] = Array.isArray(line.ranges) && line.ranges[0] ? line.ranges[0] : [0, 0];
   const cut = line.text_start > 0 ? '…' : '';
-  return `<div class="ft-line" role="button" tabindex="-1" data-path="${escapeHtml(path)}" data-line="${Number(line.line)}" data-from="${Number(from)}" data-to="${Number(to)}"><span class="ft-line-no">${Number(line.line)}</span><span class="ft-line-text">${cut}${markedLine(line.text, line.text_start, line.ranges)}</span></div>`;
+  return `<div class="ft-line" role="button" tabindex="0" data-path="${escapeHtml(path)}" data-line="${Number(line.line)}" data-from="${Number(from)}" data-to="${Number(to)}"><span class="ft-line-no">${Number(line.line)}</span><span class="ft-line-text">${cut}${markedLine(line.text, line.text_start, line.ranges)}</span></div>`;
 }
 
 // One note's group: its name and folder, how many lines match, then the lines.
