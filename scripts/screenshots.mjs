@@ -70,6 +70,9 @@ async function start() {
   await page('window.__test.clip.addMany(arguments[0])', [CLIPPINGS]);
   await page('return window.__test.openFileByPath(arguments[0])', [path.join(notes, '欢迎使用.md')]);
   await waitFor('return document.title.startsWith("欢迎使用.md")');
+  // Only the sample note stays open.
+  await page(`[...document.querySelectorAll('#tabs .tab')].find((t) => t.textContent.includes('未命名'))?.querySelector('.tab-close').click();`);
+  await waitFor('return window.__test.getTabs().length === 1');
 }
 
 // Back to the plain window: no dialog or palette, split mode, the files page of the sidebar,
@@ -98,11 +101,14 @@ const VIEWS = {
     await waitFor('return !!document.querySelector("#preview .katex") && !!document.querySelector("#preview svg")');
   },
   files: async () => {
-    for (const folder of ['工作', '读书笔记']) {
-      await page(`const row = [...document.querySelectorAll('#filetree .tree-row')].find((r) => r.querySelector('.tree-name')?.textContent.trim() === arguments[0]);
+    // Two folders opened (they stay open from the first theme's pass), each known by a note in it.
+    for (const [folder, inside] of [['工作', '会议记录.md'], ['读书笔记', '书单.md']]) {
+      await page(`const names = [...document.querySelectorAll('#filetree .tree-row')].map((r) => [r, r.querySelector('.tree-name')?.textContent.trim()]);
+        if (names.some(([, n]) => n === arguments[1])) return;
+        const row = names.find(([, n]) => n === arguments[0]);
         if (!row) throw new Error('no folder ' + arguments[0]);
-        row.click();`, [folder]);
-      await sleep(300);
+        row[0].click();`, [folder, inside]);
+      await waitFor('return [...document.querySelectorAll("#filetree .tree-name")].some((n) => n.textContent.trim() === arguments[0])', [inside]);
     }
   },
   outline: async () => {
