@@ -10,9 +10,9 @@ packages=(
   libbrotli-dev brotli libre2-dev libcurl4-openssl-dev libicu-dev
   nlohmann-json3-dev libsodium-dev libgtest-dev libgmock-dev libfontconfig-dev
   xvfb xauth xdotool xclip x11-utils imagemagick librsvg2-bin
-  chromium poppler-utils
-  python3 fonts-noto-cjk dbus-x11 at-spi2-core pandoc
-  openbox dbus-daemon python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
+  chromium poppler-utils ripgrep
+  python3 fonts-noto-cjk fonts-noto-color-emoji dbus-x11 at-spi2-core pandoc
+  openbox dbus-daemon python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 ibus ibus-gtk3
   minisign desktop-file-utils appstream dpkg-dev binutils shared-mime-info
 )
 

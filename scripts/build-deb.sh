@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build: the editor, scrivlet-clip, the desktop entry,
-# the icons in the hicolor sizes, the AppStream metainfo and the Markdown MIME association.
+# the icons in the hicolor sizes, the AppStream metainfo with its screenshots, the Markdown MIME
+# association and the manual pages.
 # Usage: scripts/build-deb.sh [build-folder] [output-folder]
 # DEB_COMPRESSION (xz by default; "none" for a quick package in tests) picks dpkg-deb's -Z.
 set -euo pipefail
@@ -31,6 +32,13 @@ install -Dm644 icons/128x128@2x.png "$stage/usr/share/icons/hicolor/256x256/apps
 install -Dm644 icons/icon.png "$stage/usr/share/icons/hicolor/512x512/apps/$ID.png"
 install -Dm644 icons/app-icon.svg "$stage/usr/share/icons/hicolor/scalable/apps/$ID.svg"
 install -d "$stage/usr/share/doc/scrivlet"
+# The manual pages, built from docs/man by pandoc, gzip'd as Debian keeps them.
+cmake --build "$BUILD" --target man >/dev/null
+install -d "$stage/usr/share/man/man1"
+for page in "$BUILD"/man/*.1; do
+  gzip -9n < "$page" > "$stage/usr/share/man/man1/$(basename "$page").gz"
+  chmod 644 "$stage/usr/share/man/man1/$(basename "$page").gz"
+done
 printf 'Scrivlet (松窗手账) %s\n' "$semver" > "$stage/usr/share/doc/scrivlet/copyright"
 
 desktop-file-validate "$stage/usr/share/applications/$ID.desktop"

@@ -11,6 +11,7 @@
 #include "core/image_files.h"
 #include "core/recovery_journal.h"
 #include "core/result.h"
+#include "core/search/search_text_command.h"
 
 namespace scrivlet {
 namespace {
@@ -151,7 +152,13 @@ CommandAnswer run_guarded(Runner run, const CommandArgs& args) {
 
 }  // namespace
 
-bool handle_host_command(std::string_view name, const Json& args, const Responder& respond) {
+bool handle_host_command(std::string_view name, const Json& args, const Responder& respond,
+                         const EventSink& events) {
+  // The full-text search streams its results as events and answers from its own worker.
+  if (name == "search_text") {
+    start_search_text(args, respond, events);
+    return true;
+  }
   for (const HostCommand& command : kHostCommands) {
     if (command.name != name) continue;
     if (!command.asynchronous) {

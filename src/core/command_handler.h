@@ -19,9 +19,14 @@ struct CommandAnswer {
 // thread, so the shell's responder must hand the answer back to its own thread.
 using Responder = std::function<void(CommandAnswer)>;
 
+// Sends an event to the page while a command runs (search_text's batches); may be called from
+// any thread.
+using EventSink = std::function<void(std::string_view name, Json payload)>;
+
 // False when `name` is not a host command; the responder is then not called and the shell
 // answers with its own not-found text.
-bool handle_host_command(std::string_view name, const Json& args, const Responder& respond);
+bool handle_host_command(std::string_view name, const Json& args, const Responder& respond,
+                         const EventSink& events = {});
 
 // The shell's failure text for a name that is neither a host command nor a granted operation.
 std::string command_not_found_text(std::string_view name);

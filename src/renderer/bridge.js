@@ -45,6 +45,15 @@ function hostBridge() {
     inHost: true,
     listDir: (path) => invoke('list_dir', { path }),
     searchFiles: (root, query, limit = 300) => invoke('search_files', { root, query, limit }),
+    searchText: (root, query, options, id) => invoke('search_text', { root, query, options, id }),
+    async onTextSearch(handler) {
+      try {
+        return await shell().fs.onTextSearch((event) => handler(event && event.payload));
+      } catch (e) {
+        console.error('onTextSearch failed', e);
+        return () => {};
+      }
+    },
     readFile: (path) => invoke('read_text', { path }),
     readBinary: async (path) => base64ToBytes(await invoke('read_file_base64', { path })),
     writeFile: (path, content) => invoke('write_text', { path, content }),
@@ -142,6 +151,10 @@ function previewBridge() {
         .filter((e) => e.name.toLowerCase().includes(q))
         .map((e) => ({ path: e.path, name: e.name }));
     },
+    searchText: async () => {
+      throw new Error('浏览器预览模式不支持全文搜索');
+    },
+    onTextSearch: async () => () => {},
     readFile: async (path) => mock.files.get(path) ?? '',
     readBinary: async () => {
       throw new Error('浏览器预览模式不支持读取二进制文件');

@@ -9,6 +9,7 @@
 #include "core/command_handler.h"
 #include "core/command_request.h"
 #include "core/page_address.h"
+#include "shell/services/page_events.h"
 
 namespace scrivlet::shell {
 namespace {
@@ -88,6 +89,39 @@ Responder make_responder(std::shared_ptr<ReplySlot> slot) {
   };
 }
 
+// A weak reference to the view: the sink may outlive the window on a worker thread, and
+// must never release the view's last reference there.
+using ViewRef = std::shared_ptr<GWeakRef>;
+
+struct PendingEvent {
+  ViewRef view;
+  std::string name;
+  Json payload;
+};
+
+// An event sink that may be called from any thread and delivers each event on the main thread,
+// in the order the events were sent, while the view still exists.
+EventSink make_event_sink(WebKitWebView* view) {
+  ViewRef ref(new GWeakRef, [](GWeakRef* r) {
+    g_weak_ref_clear(r);
+    delete r;
+  });
+  g_weak_ref_init(ref.get(), view);
+  return [ref](std::string_view name, Json payload) {
+    auto* pending = new PendingEvent{ref, std::string(name), std::move(payload)};
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          auto* event = static_cast<PendingEvent*>(p);
+          GObjectPtr<WebKitWebView> target(
+              static_cast<WebKitWebView*>(g_weak_ref_get(event->view.get())));
+          if (target) emit_page_event(target.get(), event->name, event->payload);
+          return G_SOURCE_REMOVE;
+        },
+        pending, [](gpointer p) { delete static_cast<PendingEvent*>(p); });
+  };
+}
+
 bool served_from_asset_table(WebKitWebView* view) {
   const gchar* uri = webkit_web_view_get_uri(view);
   return uri != nullptr && is_index_document_address(uri);
@@ -133,7 +167,7 @@ void CommandChannel::dispatch(JSCValue* value, WebKitScriptMessageReply* reply) 
   const std::string& name = request->name;
   const Json& args = request->args;
 
-  if (handle_host_command(name, args, respond)) return;
+  if (handle_host_command(name, args, respond, make_event_sink(view_))) return;
   if (operations_.run(name, args, [respond](CommandAnswer a) { respond(std::move(a)); })) return;
   respond({false, Json(command_not_found_text(name))});
 }

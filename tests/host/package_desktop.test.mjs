@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { HOST_BIN, startHost } from './webdriver.mjs';
 import { sleep, startDesktop } from './shell_desktop.mjs';
@@ -70,6 +71,12 @@ test('the package holds the programs, desktop entry, icons, metainfo and Markdow
   ]) {
     assert.ok(fs.existsSync(path.join(root, file)), file);
   }
+  // The manual pages, as gzip'd roff; the editor's documents its file arguments and --selftest.
+  const man = (name) => zlib.gunzipSync(fs.readFileSync(path.join(root, `usr/share/man/man1/${name}.1.gz`))).toString();
+  assert.match(man('scrivlet'), /^\.TH "?SCRIVLET"? "?1"?/m);
+  assert.match(man('scrivlet'), /selftest/);
+  assert.match(man('scrivlet'), /FILE/);
+  assert.match(man('scrivlet-clip'), /^\.TH "?SCRIVLET-CLIP"? "?1"?/m);
   const control = execFileSync('dpkg-deb', ['-f', deb, 'Package', 'Version', 'Depends']).toString();
   assert.match(control, /Package: scrivlet\nVersion: 1\.0\.3\.0\.3\nDepends: .*libwebkit2gtk-4\.1/);
   execFileSync('desktop-file-validate', [path.join(root, `usr/share/applications/${ID}.desktop`)]);

@@ -6,6 +6,7 @@ import { VFolderStore } from './vfolder_store.js';
 import { VFolderTree } from './vfolders.js';
 import { VFolderPicker } from './vfolder_picker.js';
 import { OutlinePanel } from './outline_panel.js';
+import { installFullTextSearch } from './text_search_setup.js';
 import { failureText } from '../status_text.js';
 
 const NEW_NOTE_NAME = '未命名.md';
@@ -33,6 +34,7 @@ export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, 
   panels.tree = tree;
   const search = new FileNameSearch({ input: $('tree-search'), prev: $('search-prev'), next: $('search-next') }, tree);
   panels.treeSearch = search;
+  panels.fullText = installFullTextSearch({ bridge, docs, view, tree, nameSearch: search, flashStatus, testTarget });
 
   // "打开文件夹": the button here, and the command of the same name.
   const openFolder = async () => {

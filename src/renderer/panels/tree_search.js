@@ -11,6 +11,8 @@ export class FileNameSearch {
     this.els = els;
     this.tree = tree;
     this.timer = null;
+    // The full-text mode, when installed: while it is on, the box searches note contents.
+    this.fullText = null;
     // Letters still being composed by an input method are not a query yet.
     els.input.addEventListener('input', (e) => {
       if (!e.isComposing) this.schedule();
@@ -29,6 +31,7 @@ export class FileNameSearch {
   runNow() {
     clearTimeout(this.timer);
     this.timer = null;
+    if (this.fullText?.active) return this.fullText.search(this.els.input.value);
     return this.tree.search(this.els.input.value);
   }
 
@@ -38,6 +41,7 @@ export class FileNameSearch {
   }
 
   async stepForward() {
+    if (this.fullText?.active) return this.runNow();
     const pending = this.timer !== null;
     await this.settle();
     // A search that just ran already shows its first result.
@@ -47,6 +51,7 @@ export class FileNameSearch {
   }
 
   async stepBack() {
+    if (this.fullText?.active) return this.runNow();
     await this.settle();
     await this.tree.step(-1);
   }

@@ -16,6 +16,12 @@ export function wireUpdates({ docs, bridge, openSettings, actions }) {
     },
   });
   panel.attach();
-  actions.checkUpdate = () => panel.refresh(false);
+  // The answer is shown where the check's button lives: the settings' update rows, brought into
+  // sight, so the command never runs unseen.
+  actions.checkUpdate = () => {
+    openSettings();
+    document.getElementById('update-status')?.scrollIntoView({ block: 'nearest' });
+    return panel.refresh(false);
+  };
   return panel;
 }

@@ -8,7 +8,7 @@
   const call = (name, args) => host.invoke(name, args === undefined ? {} : args);
   const opts = (o) => (o && typeof o === 'object' ? o : {});
 
-  const listeners = { 'close-requested': new Set(), 'drag-drop': new Set(), 'fs-change': new Set(), 'open-files': new Set() };
+  const listeners = { 'close-requested': new Set(), 'drag-drop': new Set(), 'fs-change': new Set(), 'open-files': new Set(), 'text-search': new Set() };
 
   // Adds a listener; answers a Promise of the function that removes it. The shell learns that the
   // page listens for close requests when the first listener comes and the last one goes.
@@ -78,7 +78,7 @@
       }
       return true;
     }
-    if (name === 'drag-drop' || name === 'fs-change') {
+    if (name === 'drag-drop' || name === 'fs-change' || name === 'text-search') {
       for (const { handler } of [...listeners[name]]) {
         try {
           handler({ event: name, payload });
@@ -197,6 +197,8 @@
     fs: Object.freeze({
       watch: (files, folders) => call('watch.set', { files, folders }),
       onChange: (handler) => listen('fs-change', handler),
+      // Batches of a full-text search (the host command search_text): { id, notes }.
+      onTextSearch: (handler) => listen('text-search', handler),
     }),
     app: Object.freeze({
       getName: () => call('app.name'),

@@ -113,12 +113,13 @@ void CloseRequest::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
 namespace scrivlet::shell {
 namespace {
 
-// The events a page may listen to. File drops and changes on disk are delivered whether or not
-// it listens.
+// The events a page may listen to. File drops, changes on disk and full-text search results are
+// delivered whether or not it listens.
 constexpr std::string_view kCloseRequested = "close-requested";
 constexpr std::string_view kDragDrop = "drag-drop";
 constexpr std::string_view kOpenFiles = "open-files";
 constexpr std::string_view kFsChange = "fs-change";
+constexpr std::string_view kTextSearch = "text-search";
 
 void listen(CloseRequest& close_request, OpenRequests& open_requests, std::string_view operation,
             bool on, const Json& json, const ShellReply& reply) {
@@ -129,7 +130,7 @@ void listen(CloseRequest& close_request, OpenRequests& open_requests, std::strin
     close_request.set_listening(on);
   } else if (*event == kOpenFiles) {
     open_requests.set_listening(on);
-  } else if (*event != kDragDrop && *event != kFsChange) {
+  } else if (*event != kDragDrop && *event != kFsChange && *event != kTextSearch) {
     return reply({false, Json(args.invalid("event", "unknown event \"" + *event + "\"").message)});
   }
   reply({true, Json(nullptr)});

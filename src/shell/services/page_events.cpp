@@ -22,8 +22,11 @@ void on_evaluated(GObject* view, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 std::string page_event_script(std::string_view name, const Json& payload) {
-  const std::string args = Json(std::string(name)).dump() + ", " +
-                           payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // The payload travels as the text of a string literal given to JSON.parse: a large payload
+  // (a batch of search results) parses many times faster that way than as an object literal.
+  const std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string args = Json(std::string(name)).dump() + ", JSON.parse(" +
+                           Json(text).dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
   return "(() => { const d = window.__scrivletShellEvent;"
          " return typeof d === 'function' && d(" +
          args + ") === true; })()";

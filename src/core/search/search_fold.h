@@ -1,0 +1,64 @@
+// The search key of a text for case-insensitive matching. Every code point is replaced by its
+// NFKC_Casefold form, computed for that code point alone: full case folding (so "Ǆ", "ǅ" and "ǆ"
+// all become "dž", and "ß" becomes "ss") together with compatibility mapping (full-width
+// letters, digits and punctuation become their ordinary forms, "ﬁ" becomes "fi"), and default
+// ignorables (soft hyphens, joiners) vanish. One code point at a time, rather than normalising
+// whole strings, keeps the key cheap and lets a match in the key be traced back to the code
+// points it came from. The needle and the text go through the same mapping, so they agree.
+// Line feeds map to themselves and nothing else maps to a line feed: the key has the text's lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrivlet {
+
+// True when the code point's search key differs from itself. ASCII capitals are among them.
+bool folds_for_search(char32_t c);
+
+// A set of code points, as bits.
+class CodePointSet {
+ public:
+  CodePointSet();
+  bool has(char32_t c) const { return c < kEnd && ((bits_[c / 64] >> (c % 64)) & 1U) != 0; }
+  // Whether any of the 64 code points from block * 64 on (below U+10000) is in the set: a small
+  // table that stays in the cache while whole texts are checked.
+  bool block_has(std::uint32_t block) const {
+    return ((blocks_[block / 64] >> (block % 64)) & 1U) != 0;
+  }
+  void add(char32_t c) {
+    if (c >= kEnd) return;
+    bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+    if (c < 0x10000) blocks_[c / 4096] |= std::uint64_t{1} << ((c / 64) % 64);
+  }
+
+ private:
+  static constexpr char32_t kEnd = 0x110000;
+  std::vector<std::uint64_t> bits_;
+  std::uint64_t blocks_[16] = {};
+};
+
+// The code points beyond ASCII whose search key differs from themselves.
+const CodePointSet& folding_beyond_ascii();
+
+// Those of them that can take part in a match of the fixed search key `needle_key`: the ones
+// whose key holds a code point of the needle, and the ones whose key is empty (which join what
+// stands around them). A text without any of these finds the needle in its ASCII-lowered form
+// exactly where it finds it in its full key: every other folding code point is, in both, a
+// character that no match can include.
+CodePointSet folding_that_can_match(std::string_view needle_key);
+
+// Appends the search key of `text` (valid UTF-8) to `out`. With `origins`, every byte appended
+// also appends the offset in `text` of the code point it came from.
+void append_search_key(std::string_view text, std::string& out,
+                       std::vector<std::uint32_t>* origins = nullptr);
+
+std::string search_key(std::string_view text);
+
+// Writes `text` with the ASCII capitals lowered into `out` (same length): the search key of a
+// text whose other code points all map to themselves.
+void ascii_lower_into(std::string_view text, std::string& out);
+
+}  // namespace scrivlet

@@ -1,0 +1,332 @@
+#include "core/search/text_matcher.h"
+
+#include <re2/filtered_re2.h>
+#include <re2/re2.h>
+#include <string.h>  // memmem
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/clip/pattern_cache.h"
+#include "core/search/search_fold.h"
+#include "core/search/utf8_scan.h"
+
+namespace scrivlet {
+namespace {
+
+// Letters, marks, digits and connectors: what a word is made of.
+bool is_word_char(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC) || u_isdigit(u)) return true;
+  const int8_t type = u_charType(u);
+  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK ||
+         type == U_ENCLOSING_MARK || type == U_CONNECTOR_PUNCTUATION;
+}
+
+// Scripts written without spaces between words (and Hangul, whose particles join the word).
+bool is_cjk_char(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(u, UCHAR_IDEOGRAPHIC)) return true;
+  if (c == 0x30FC) return true;  // the katakana prolonged sound mark, whose script is Common
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode script = uscript_getScript(u, &status);
+  return U_SUCCESS(status) &&
+         (script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA ||
+          script == USCRIPT_BOPOMOFO || script == USCRIPT_HANGUL);
+}
+
+std::size_t previous_start(std::string_view s, std::size_t i) {
+  do {
+    --i;
+  } while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80);
+  return i;
+}
+
+std::size_t next_start(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return s.size() + 1;
+  return i + decode_utf8(s, i).length;
+}
+
+// No word runs on across this edge: not both sides are word characters, or one side is CJK.
+bool is_edge(std::string_view line, std::size_t at) {
+  if (at == 0 || at >= line.size()) return true;
+  const char32_t before = decode_utf8(line, previous_start(line, at)).code_point;
+  const char32_t after = decode_utf8(line, at).code_point;
+  if (!is_word_char(before) || !is_word_char(after)) return true;
+  return is_cjk_char(before) || is_cjk_char(after);
+}
+
+bool is_pattern_operator(char c) {
+  return c != '\0' && std::strchr("\\^$.|?*+()[]{}-", c) != nullptr;
+}
+
+// Copies an escape starting at `i` (the backslash) unchanged; answers the index after it.
+std::size_t copy_escape(std::string_view p, std::size_t i, std::string& out) {
+  if (i + 1 >= p.size()) {
+    out.push_back('\\');
+    return i + 1;
+  }
+  const char letter = p[i + 1];
+  std::size_t end;
+  if (letter == 'Q') {
+    const std::size_t close = p.find("\\E", i + 2);
+    end = close == std::string_view::npos ? p.size() : close + 2;
+  } else if ((letter == 'p' || letter == 'P' || letter == 'x') && i + 2 < p.size()) {
+    if (p[i + 2] == '{') {
+      const std::size_t close = p.find('}', i + 3);
+      end = close == std::string_view::npos ? p.size() : close + 1;
+    } else {
+      end = letter == 'x' ? std::min(p.size(), i + 4) : i + 3;
+    }
+  } else {
+    end = next_start(p, i + 1);
+  }
+  end = std::min(end, p.size());
+  out.append(p.substr(i, end - i));
+  return end;
+}
+
+}  // namespace
+
+std::string fold_pattern_literals(std::string_view p) {
+  std::string out;
+  out.reserve(p.size());
+  bool in_class = false;
+  std::size_t i = 0;
+  while (i < p.size()) {
+    const char c = p[i];
+    if (c == '\\') {
+      i = copy_escape(p, i, out);
+      continue;
+    }
+    if (!in_class && c == '(' && i + 1 < p.size() && p[i + 1] == '?') {
+      // Group flags and names ("(?i)", "(?U:", "(?P<Name>") are kept as written.
+      const std::size_t close = p.find_first_of(":)>", i + 2);
+      const std::size_t end = close == std::string_view::npos ? p.size() : close + 1;
+      out.append(p.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (!in_class && c == '[') {
+      // A class opens; a "]" right at its start (after an optional "^") is a member.
+      in_class = true;
+      std::size_t end = i + 1;
+      if (end < p.size() && p[end] == '^') ++end;
+      if (end < p.size() && p[end] == ']') ++end;
+      out.append(p.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (in_class && c == '[' && i + 1 < p.size() && p[i + 1] == ':') {
+      // A POSIX class name such as [:alpha:] is kept as written.
+      const std::size_t close = p.find(":]", i + 2);
+      const std::size_t end = close == std::string_view::npos ? i + 1 : close + 2;
+      out.append(p.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (in_class && c == ']') in_class = false;
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
+      ++i;
+      continue;
+    }
+    const std::size_t len = decode_utf8(p, i).length;
+    const std::string key = search_key(p.substr(i, len));
+    // Outside a class, a key of several characters is one unit for a following repetition.
+    const bool group = !in_class && utf16_length(key) > 1;
+    if (group) out.append("(?:");
+    for (char k : key) {
+      // A full-width bracket becomes an ordinary one, which here is a literal, not a group.
+      if (is_pattern_operator(k)) out.push_back('\\');
+      out.push_back(k);
+    }
+    if (group) out.push_back(')');
+    i += len;
+  }
+  return out;
+}
+
+// Literal pieces shorter than this are not worth looking for.
+constexpr int kMinAtomLength = 3;
+
+TextMatcher::TextMatcher(TextMatcher&&) noexcept = default;
+TextMatcher& TextMatcher::operator=(TextMatcher&&) noexcept = default;
+TextMatcher::~TextMatcher() = default;
+
+Result<TextMatcher> TextMatcher::make(std::string_view query, const TextSearchOptions& options) {
+  TextMatcher m;
+  m.folding_ = !options.case_sensitive;
+  m.whole_word_ = options.whole_word;
+  if (query.empty()) return fail("搜索内容为空");
+  if (!options.regex) {
+    m.needle_ = m.folding_ ? search_key(query) : std::string(query);
+    if (m.needle_.empty()) return fail("搜索内容为空");
+    if (m.folding_) {
+      m.watch_ = std::make_shared<const CodePointSet>(folding_that_can_match(m.needle_));
+      // A needle without ASCII letters is found in a text exactly where it is found in the
+      // text's ASCII-lowered form: lowering changes no byte such a match can cover.
+      m.lowering_is_idle_ = std::none_of(m.needle_.begin(), m.needle_.end(),
+                                         [](char c) { return c >= 'a' && c <= 'z'; });
+    }
+    return m;
+  }
+  // Lines are matched one at a time: nothing may match a line feed, and ^ and $ are the line's
+  // ends. \s, \d and their opposites are Unicode classes, as in the clipping rules.
+  re2::RE2::Options re_options;
+  re_options.set_log_errors(false);
+  re_options.set_never_nl(true);
+  re_options.set_case_sensitive(!m.folding_);
+  // The pattern as written is checked first, so that a failure quotes what the user wrote.
+  const re2::RE2 as_written(re2::StringPiece(query.data(), query.size()), re_options);
+  if (!as_written.ok()) return fail("正则表达式无效: " + as_written.error());
+  const std::string written = m.folding_ ? fold_pattern_literals(query) : std::string(query);
+  const std::string final_pattern = "(?m)" + translate_pattern(written);
+  m.regex_ = std::make_unique<re2::RE2>(final_pattern, re_options);
+  if (!m.regex_->ok()) return fail("正则表达式无效: " + m.regex_->error());
+  if (m.folding_) {
+    // The prefilter's pieces are lower-cased literals, which is what a text's key holds, as
+    // long as they are ASCII (beyond it, lower case and case folding can differ).
+    auto prefilter = std::make_unique<re2::FilteredRE2>(kMinAtomLength);
+    int id = 0;
+    if (prefilter->Add(final_pattern, re_options, &id) == re2::RE2::NoError) {
+      std::vector<std::string> atoms;
+      prefilter->Compile(&atoms);
+      const bool ascii = std::all_of(atoms.begin(), atoms.end(), [](const std::string& a) {
+        return std::all_of(a.begin(), a.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      });
+      if (!atoms.empty() && ascii) {
+        m.prefilter_ = std::move(prefilter);
+        m.atoms_ = std::move(atoms);
+      }
+    }
+  }
+  // What a pattern may match is not known in advance: every folding code point counts.
+  if (m.folding_)
+    m.watch_ = std::shared_ptr<const CodePointSet>(&folding_beyond_ascii(), [](auto*) {});
+  return m;
+}
+
+bool TextMatcher::find(std::string_view hay, std::size_t from, ByteRange& found) const {
+  if (from > hay.size()) return false;
+  if (regex_) {
+    re2::StringPiece match;
+    const re2::StringPiece subject(hay.data(), hay.size());
+    if (!regex_->Match(subject, from, subject.size(), re2::RE2::UNANCHORED, &match, 1)) {
+      return false;
+    }
+    found.begin = static_cast<std::size_t>(match.data() - hay.data());
+    found.end = found.begin + match.size();
+    return true;
+  }
+  const void* hit = memmem(hay.data() + from, hay.size() - from, needle_.data(), needle_.size());
+  if (hit == nullptr) return false;
+  found.begin = static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data());
+  found.end = found.begin + needle_.size();
+  return true;
+}
+
+std::vector<ByteRange> TextMatcher::match_line(std::string_view line) const {
+  std::vector<ByteRange> out;
+  thread_local std::string key;
+  thread_local std::vector<std::uint32_t> origins;
+  std::string_view hay = line;
+  if (folding_) {
+    key.clear();
+    origins.clear();
+    append_search_key(line, key, &origins);
+    hay = key;
+  }
+  std::size_t pos = 0;
+  ByteRange k{};
+  while (find(hay, pos, k)) {
+    if (k.end == k.begin) {
+      pos = next_start(hay, k.begin);
+      continue;
+    }
+    ByteRange r = k;
+    if (folding_) {
+      // A match that starts or ends inside one code point's key takes in that code point whole.
+      r.begin = origins[k.begin];
+      const std::size_t last = origins[k.end - 1];
+      r.end = last + decode_utf8(line, last).length;
+    }
+    if (whole_word_ && !(is_edge(line, r.begin) && is_edge(line, r.end))) {
+      pos = next_start(hay, k.begin);
+      continue;
+    }
+    if (!out.empty() && r.begin < out.back().end) {
+      out.back().end = std::max(out.back().end, r.end);
+    } else {
+      out.push_back(r);
+    }
+    pos = k.end;
+  }
+  return out;
+}
+
+void TextMatcher::for_each_matching_line(std::string_view text, bool needs_full_key,
+                                         std::string& scratch, const LineVisitor& visit) const {
+  std::string_view hay = text;
+  if (folding_ && needs_full_key) {
+    scratch.clear();
+    append_search_key(text, scratch);
+    hay = scratch;
+  } else if (folding_ && !lowering_is_idle_) {
+    ascii_lower_into(text, scratch);
+    hay = scratch;
+  }
+  if (prefilter_) {
+    std::vector<int> present;
+    for (std::size_t a = 0; a < atoms_.size(); ++a) {
+      if (memmem(hay.data(), hay.size(), atoms_[a].data(), atoms_[a].size()) != nullptr) {
+        present.push_back(static_cast<int>(a));
+      }
+    }
+    std::vector<int> possible;
+    prefilter_->AllPotentials(present, &possible);
+    if (possible.empty()) return;
+  }
+  // The key has the text's line feeds, so the n-th line of one is the n-th line of the other.
+  std::size_t hay_line_start = 0, hay_line_no = 1;
+  std::size_t text_line_start = 0, text_line_no = 1;
+  std::size_t pos = 0;
+  ByteRange hit{};
+  while (find(hay, pos, hit)) {
+    for (;;) {
+      const void* nl = std::memchr(hay.data() + hay_line_start, '\n', hit.begin - hay_line_start);
+      if (nl == nullptr) break;
+      hay_line_start = static_cast<std::size_t>(static_cast<const char*>(nl) - hay.data()) + 1;
+      ++hay_line_no;
+    }
+    while (text_line_no < hay_line_no) {
+      const void* nl =
+          std::memchr(text.data() + text_line_start, '\n', text.size() - text_line_start);
+      text_line_start = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) + 1;
+      ++text_line_no;
+    }
+    const void* text_nl =
+        std::memchr(text.data() + text_line_start, '\n', text.size() - text_line_start);
+    const std::size_t text_line_end =
+        text_nl == nullptr
+            ? text.size()
+            : static_cast<std::size_t>(static_cast<const char*>(text_nl) - text.data());
+    std::string_view line = text.substr(text_line_start, text_line_end - text_line_start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::vector<ByteRange> ranges = match_line(line);
+    if (!ranges.empty()) visit(text_line_no, line, ranges);
+
+    const void* hay_nl = std::memchr(hay.data() + hit.begin, '\n', hay.size() - hit.begin);
+    if (hay_nl == nullptr) break;
+    pos = static_cast<std::size_t>(static_cast<const char*>(hay_nl) - hay.data()) + 1;
+    hay_line_start = pos;
+    ++hay_line_no;
+  }
+}
+
+}  // namespace scrivlet

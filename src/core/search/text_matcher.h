@@ -1,0 +1,88 @@
+// The matching rules of the full-text search: a fixed string or a regular expression (RE2, never
+// a backtracking engine), with or without case (by the search key of search_fold.h), and
+// optionally whole words only. Matches never span lines. Safe to share between threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "core/search/search_fold.h"
+
+namespace re2 {
+class RE2;
+class FilteredRE2;
+}  // namespace re2
+
+namespace scrivlet {
+
+struct TextSearchOptions {
+  bool case_sensitive = false;
+  bool whole_word = false;
+  bool regex = false;
+};
+
+// Bytes [begin, end) of a line.
+struct ByteRange {
+  std::size_t begin;
+  std::size_t end;
+  bool operator==(const ByteRange&) const = default;
+};
+
+class TextMatcher {
+ public:
+  // Fails with a readable text for an empty query or a regular expression that does not compile.
+  static Result<TextMatcher> make(std::string_view query, const TextSearchOptions& options);
+
+  TextMatcher(TextMatcher&&) noexcept;
+  TextMatcher& operator=(TextMatcher&&) noexcept;
+  ~TextMatcher();
+
+  // The matches in one line (valid UTF-8, no line feed), left to right, never overlapping and
+  // never empty. A whole-word match has no letter or digit right before or after it, unless
+  // that neighbour or the match's own edge is a CJK character: CJK text has no spaces between
+  // words, so a run of it matches anywhere.
+  std::vector<ByteRange> match_line(std::string_view line) const;
+
+  // Calls `visit` with the 1-based number, text (without a trailing carriage return) and matches
+  // of every line of `text` (valid UTF-8) that has one. `needs_full_key` is what scan_utf8 found
+  // watching fold_watch(): without such code points the cheap ASCII key stands in for the full
+  // one. `scratch`
+  // is reused between calls to spare allocations.
+  using LineVisitor =
+      std::function<void(std::size_t line, std::string_view text, const std::vector<ByteRange>&)>;
+  void for_each_matching_line(std::string_view text, bool needs_full_key, std::string& scratch,
+                              const LineVisitor& visit) const;
+
+  bool case_sensitive() const { return !folding_; }
+  // The code points a text must be checked for before the cheap key may stand in for the full
+  // one; null when matching keeps case.
+  const CodePointSet* fold_watch() const { return watch_.get(); }
+
+ private:
+  TextMatcher() = default;
+  // The first match in `hay` at or after `from`, in the key space when folding.
+  bool find(std::string_view hay, std::size_t from, ByteRange& found) const;
+
+  bool folding_ = false;
+  bool whole_word_ = false;
+  bool lowering_is_idle_ = false;    // folding a fixed needle without ASCII letters
+  std::string needle_;               // fixed strings: the needle (its search key when folding)
+  std::unique_ptr<re2::RE2> regex_;  // regular expressions
+  std::shared_ptr<const CodePointSet> watch_;
+  // Without case: the literal pieces one of which a text's key must hold for the pattern to
+  // match there, so that most notes are passed over without running the pattern.
+  std::unique_ptr<re2::FilteredRE2> prefilter_;
+  std::vector<std::string> atoms_;
+};
+
+// The pattern with its literal characters replaced by their search keys (escapes, class names
+// and group flags kept), each key character that is a pattern operator escaped: what a
+// case-insensitive pattern is matched with against the search key of a text.
+std::string fold_pattern_literals(std::string_view pattern);
+
+}  // namespace scrivlet
