@@ -6,7 +6,6 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startHost } from './webdriver.mjs';
 
-const CTRL = '\uE009';
 
 let host;
 before(async () => {
@@ -20,23 +19,8 @@ after(async () => {
 const page = (script, args) => host.session.execute(script, args);
 const pageAsync = (script, args) => host.session.executeAsync(script, args);
 
-async function pressCtrl(key) {
-  await host.session.actions([
-    {
-      type: 'key',
-      id: 'keyboard',
-      actions: [
-        { type: 'keyDown', value: CTRL },
-        { type: 'keyDown', value: key },
-        { type: 'keyUp', value: key },
-        { type: 'keyUp', value: CTRL },
-      ],
-    },
-  ]);
-}
-
-const openPath = (p) =>
-  pageAsync('const done = arguments[1]; window.__test.openFileByPath(arguments[0]).then(done, (e) => done("ERR " + e));', [p]);
+const pressCtrl = (key) => host.session.pressCtrl(key);
+const openPath = (p) => host.session.openNote(p);
 
 test('a note on disk opens in a tab and Ctrl+S writes the edited text back', async () => {
   const dir = fs.mkdtempSync(path.join(host.dirs.tmp, 'notes-'));

@@ -10,7 +10,6 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { startHost } from './webdriver.mjs';
 
-const CTRL = '\uE009';
 
 let host;
 before(async () => {
@@ -53,23 +52,8 @@ function png(width, height, [r, g, b]) {
   return Buffer.concat([Buffer.from('\x89PNG\r\n\x1a\n', 'latin1'), chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);
 }
 
-async function pressCtrl(key) {
-  await host.session.actions([
-    {
-      type: 'key',
-      id: 'keyboard',
-      actions: [
-        { type: 'keyDown', value: CTRL },
-        { type: 'keyDown', value: key },
-        { type: 'keyUp', value: key },
-        { type: 'keyUp', value: CTRL },
-      ],
-    },
-  ]);
-}
-
-const openPath = (p) =>
-  pageAsync('const done = arguments[1]; window.__test.openFileByPath(arguments[0]).then(done, (e) => done("ERR " + e));', [p]);
+const pressCtrl = (key) => host.session.pressCtrl(key);
+const openPath = (p) => host.session.openNote(p);
 
 // The preview's frames once every read is shown: [src, naturalWidth, error text].
 const previewFrames = () =>

@@ -148,6 +148,29 @@ class Session {
   windowRect() {
     return this.cmd('GET', '/window/rect');
   }
+  // Ctrl+key as real key events.
+  pressCtrl(key) {
+    const CTRL = '\uE009';
+    return this.actions([
+      {
+        type: 'key',
+        id: 'keyboard',
+        actions: [
+          { type: 'keyDown', value: CTRL },
+          { type: 'keyDown', value: key },
+          { type: 'keyUp', value: key },
+          { type: 'keyUp', value: CTRL },
+        ],
+      },
+    ]);
+  }
+  // Opens a note by path in a tab the way a user's open does; answers "ERR …" on failure.
+  openNote(path) {
+    return this.executeAsync(
+      'const done = arguments[1]; window.__test.openFileByPath(arguments[0]).then(done, (e) => done("ERR " + e));',
+      [path],
+    );
+  }
   async screenshot(file) {
     const b64 = await this.cmd('GET', '/screenshot');
     fs.writeFileSync(file, Buffer.from(b64, 'base64'));
