@@ -37,8 +37,8 @@ class SignatureTest : public ::testing::Test {
 TEST_F(SignatureTest, AcceptsWhatTheToolSignsInBothFormats) {
   for (bool legacy : {false, true}) {
     SCOPED_TRACE(legacy ? "legacy Ed" : "prehashed ED");
-    std::vector<std::string> args = {"minisign", "-S",         "-s", keys.secret_file, "-m",
-                                     package,    "-t",         "version:1.0.4\tfile:package.bin"};
+    std::vector<std::string> args = {"minisign", "-S",    "-s", keys.secret_file,
+                                     "-m",       package, "-t", "version:1.0.4\tfile:package.bin"};
     if (legacy) args.push_back("-l");
     ASSERT_TRUE(run_tool(args).ok);
     auto signature = parse_signature(read_file(package + ".minisig"));
@@ -69,6 +69,26 @@ TEST_F(SignatureTest, ToolAcceptsWhatWeSignWithItsKeys) {
   EXPECT_FALSE(parse_secret_key(damaged, ""));
 }
 
+// The tool writes the key id as a number, so an id whose top byte is small loses its leading
+// zeros; one in sixteen generated keys has one, so it is pinned here rather than left to chance.
+TEST(PublicKeyFileText, WritesTheKeyIdWithoutLeadingZeros) {
+  const struct {
+    KeyId id;
+    std::string comment;
+  } cases[] = {
+      {{0x43, 0xF3, 0x01, 0x2D, 0xBF, 0x19, 0x62, 0x0B}, "B6219BF2D01F343"},
+      {{0x43, 0xF3, 0x01, 0x2D, 0xBF, 0x19, 0x62, 0xAB}, "AB6219BF2D01F343"},
+      {{0x01, 0, 0, 0, 0, 0, 0, 0}, "1"},
+  };
+  for (const auto& c : cases) {
+    PublicKey key;
+    key.key_id = c.id;
+    const std::string text = public_key_file_text(key);
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "untrusted comment: minisign public key " + c.comment);
+  }
+}
+
 TEST_F(SignatureTest, PublicKeySettingForms) {
   const std::string file = read_file(keys.public_file);
   const std::string block = base64_encode(file);
@@ -79,15 +99,16 @@ TEST_F(SignatureTest, PublicKeySettingForms) {
     ASSERT_TRUE(key) << text;
     EXPECT_EQ(key->key, public_key().key);
   }
-  for (const std::string& text : std::vector<std::string>{"", "not a key", "RWQ=", block.substr(0, 100)}) {
+  for (const std::string& text :
+       std::vector<std::string>{"", "not a key", "RWQ=", block.substr(0, 100)}) {
     EXPECT_FALSE(parse_public_key(text)) << text;
   }
 }
 
 TEST_F(SignatureTest, RefusesEveryAlteration) {
-  ASSERT_TRUE(run_tool({"minisign", "-S", "-s", keys.secret_file, "-m", package, "-t",
-                        "version:1.0.4"})
-                  .ok);
+  ASSERT_TRUE(
+      run_tool({"minisign", "-S", "-s", keys.secret_file, "-m", package, "-t", "version:1.0.4"})
+          .ok);
   const std::string good = read_file(package + ".minisig");
   auto signature = *parse_signature(good);
   ASSERT_TRUE(verify_file(public_key(), signature, package));
@@ -112,7 +133,8 @@ TEST_F(SignatureTest, RefusesEveryAlteration) {
   flipped.signature[10] ^= 1;
   EXPECT_FALSE(verify_file(public_key(), flipped, package));
 
-  for (const std::string& text : std::vector<std::string>{"", "garbage", good.substr(0, good.size() / 2)}) {
+  for (const std::string& text :
+       std::vector<std::string>{"", "garbage", good.substr(0, good.size() / 2)}) {
     EXPECT_FALSE(parse_signature(text)) << text;
   }
 }

@@ -54,6 +54,8 @@ void copy_bytes(std::array<std::uint8_t, N>& into, std::string_view from) {
   std::memcpy(into.data(), from.data(), N);
 }
 
+// The key id as minisign writes it: the little-endian number in upper-case hex, without leading
+// zeros, so that a public key file we write is the tool's own, byte for byte.
 std::string key_id_text(const KeyId& id) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
@@ -61,7 +63,8 @@ std::string key_id_text(const KeyId& id) {
     text += kHex[id[i] >> 4];
     text += kHex[id[i] & 15];
   }
-  return text;
+  const std::size_t first = text.find_first_not_of('0');
+  return first == std::string::npos ? "0" : text.substr(first);
 }
 
 Result<PublicKey> public_key_from_line(std::string_view line) {
@@ -253,8 +256,8 @@ Result<std::string> verify_file(const PublicKey& key, const Signature& signature
                                 const std::string& path) {
   if (!sodium_ready()) return fail("the cryptography library failed to start");
   if (signature.key_id != key.key_id) {
-    return fail("the package was signed with another key (key id " +
-                key_id_text(signature.key_id) + ", expected " + key_id_text(key.key_id) + ")");
+    return fail("the package was signed with another key (key id " + key_id_text(signature.key_id) +
+                ", expected " + key_id_text(key.key_id) + ")");
   }
   int verdict = -1;
   if (signature.prehashed) {
@@ -302,9 +305,9 @@ Result<std::string> sign_file(const SecretKey& key, const std::string& path,
   raw.append(reinterpret_cast<const char*>(s.signature.data()), s.signature.size());
   const std::string global_bytes(reinterpret_cast<const char*>(s.global_signature.data()),
                                  s.global_signature.size());
-  return "untrusted comment: " + std::string(untrusted_comment) + "\n" + base64_encode(raw) +
-         "\n" + std::string(kTrusted) + std::string(trusted_comment) + "\n" +
-         base64_encode(global_bytes) + "\n";
+  return "untrusted comment: " + std::string(untrusted_comment) + "\n" + base64_encode(raw) + "\n" +
+         std::string(kTrusted) + std::string(trusted_comment) + "\n" + base64_encode(global_bytes) +
+         "\n";
 }
 
 PublicKey public_key_of(const SecretKey& key) {
