@@ -170,17 +170,15 @@ try {
     const handled = performance.now() - t0;
     requestAnimationFrame(() => setTimeout(() => done({ handled, frame: performance.now() - t0 }), 0));
   `, [ten]);
+  // From a render asked for at once (a new text of 10 MB) to the frame after the preview shows
+  // the view.
   const firstPaint10 = await s.executeAsync(`
-    const done = arguments[0];
-    const preview = document.getElementById('preview');
+    const [text, done] = arguments;
     const t0 = performance.now();
-    const observer = new MutationObserver(() => {
-      observer.disconnect();
-      requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));
-    });
-    observer.observe(preview, { childList: true });
+    window.__test.setDoc(text);
     window.__test.renderPreviewNow();
-  `);
+    window.__test.previewSettled().then(() => requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0)));
+  `, [ten.replace('第 0 节', '第 〇 节')]);
   // Scrolled and typed into in edit mode: the preview, hidden, stops putting the note in.
   await s.execute("window.__test.setMode('edit')");
   const scroll10 = await s.executeAsync(`
@@ -202,7 +200,7 @@ try {
   const blocks10 = await s.execute('return document.getElementById("preview").childElementCount');
   console.log(`10 MB note: ${ten.length} characters`);
   console.log(`  put in, handled / next frame:   ${ms(open10.handled)} / ${ms(open10.frame)} ms`);
-  console.log(`  preview, first paint:           ${ms(firstPaint10)} ms   reference (1 MB) ${ms(first.first)} ms`);
+  console.log(`  put in and previewed, at once:  ${ms(firstPaint10)} ms   reference (1 MB) ${ms(first.first)} ms`);
   console.log(`  scrolling, worst frame:         ${ms(Math.max(...scroll10))} ms over ${scroll10.length} jumps`);
   console.log(`  typing, edit, p95:              ${ms(type10.p95)} ms   (median ${ms(type10.median)}, n=${type10.n})   reference (1 MB) ${ms(edit.p95)} ms`);
   console.log(`  preview elements put in before it was hidden: ${blocks10}`);

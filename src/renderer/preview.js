@@ -55,6 +55,7 @@ export class Preview {
       renderBlock = defaultRenderBlock,
       renderMermaid = defaultRenderMermaid,
       delay = PREVIEW_DELAY_MS,
+      scroller = undefined,
     },
   ) {
     if (!element) throw new Error('Preview needs its element');
@@ -69,7 +70,15 @@ export class Preview {
     this.getAnchor = getAnchor;
     // Hidden in edit mode (the body's data-mode), unless the page says otherwise.
     this.isHidden = isHidden ?? (() => element.ownerDocument.body?.getAttribute('data-mode') === 'edit');
-    this.blocks = new BlockView(element, renderBlock);
+    // A long note keeps only the blocks near the pane's view in the element; blocks that come
+    // into view get their diagrams drawn like those of a render.
+    this.blocks = new BlockView(element, renderBlock, {
+      scroller: scroller === undefined ? element.closest?.('#preview-pane') ?? null : scroller,
+      onShown: (drawn) => {
+        this.markEmpty();
+        if (drawn) this.drawDiagramsLater(this.isDark() ? 'dark' : 'light');
+      },
+    });
     this.look = null;
     this.stale = false;
     // Settles when the latest render has put the whole note in (tests and benchmarks wait).
@@ -106,6 +115,7 @@ export class Preview {
     clearTimeout(this.timer);
     this.timer = null;
     if (this.renderBook && this.renderBook()) {
+      this.blocks.leaveWindow();
       this.stale = false;
       this.element.removeAttribute('data-empty');
       return true;

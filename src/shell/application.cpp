@@ -43,6 +43,20 @@ GObjectPtr<WebKitWebsiteDataManager> make_data_manager() {
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
 }
 
+// Gives the page requestIdleCallback, which the engine keeps off by default: the editor parses a
+// long note in the background in slices that end when the next frame is due, rather than in
+// fixed slices of 100 ms that hold up typing and painting.
+void enable_idle_callbacks(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "RequestIdleCallback") == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 // The window and everything around it, until the window is gone.
 int run_window(const StartupOptions& options, SingleInstance* instance) {
   if (!gtk_init_check(nullptr, nullptr)) return fatal("cannot open a display for the window");
@@ -60,6 +74,7 @@ int run_window(const StartupOptions& options, SingleInstance* instance) {
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), options.automation);
   webkit_settings_set_javascript_can_access_clipboard(settings.get(), FALSE);
+  enable_idle_callbacks(settings.get());
 
   auto* view_widget =
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",

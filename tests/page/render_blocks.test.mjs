@@ -262,3 +262,80 @@ test('the pieces found again around a change are the pieces of the whole note', 
     text = edit(text, rnd);
   }
 });
+
+test('where long notes keep only a window of blocks, the window math holds', async () => {
+  const { blockHeight, heightsFromTops, offsetOf, rangeFor, blockIndexAt, HeightScale } = await import(
+    '../../src/renderer/preview/block_window.js'
+  );
+  const blocks = [
+    { src: 'a'.repeat(100), height: 50 },
+    { src: 'b'.repeat(100), height: null }, // estimated
+    { src: 'c'.repeat(10), height: 200 },
+    { src: 'd'.repeat(100), height: 0 },
+    { src: 'e'.repeat(100), height: 30 },
+  ];
+  assert.equal(blockHeight(blocks[1], 2), 200);
+  assert.equal(blockHeight({ src: 'x', height: null }, 1), 24, 'an estimate is at least a line');
+  assert.equal(offsetOf(blocks, 3, 2), 450);
+  const cases = [
+    // [top, bottom, { lo, hi }]: the blocks that reach into [top, bottom]
+    [0, 10, { lo: 0, hi: 1 }],
+    [49, 51, { lo: 0, hi: 2 }],
+    [50, 60, { lo: 1, hi: 2 }],
+    [260, 460, { lo: 2, hi: 5 }],
+    [449, 460, { lo: 2, hi: 5 }],
+    [2000, 3000, { lo: 4, hi: 5 }], // past the end: the last block
+    [-500, -100, { lo: 0, hi: 1 }],
+  ];
+  for (const [top, bottom, want] of cases) assert.deepEqual(rangeFor(blocks, top, bottom, 2), want, `${top}..${bottom}`);
+  assert.deepEqual(rangeFor([], 0, 10, 1), { lo: 0, hi: 0 });
+  // Source offsets to blocks, and heights from the tops of their boxes (a block without a box
+  // takes none; the last runs to the end of the content).
+  assert.deepEqual([0, 99, 100, 209, 210, 10_000].map((o) => blockIndexAt(blocks, o)), [0, 0, 1, 2, 3, 4]);
+  assert.deepEqual(heightsFromTops([10, null, 40, 100], 130), [30, 0, 60, 30]);
+  const scale = new HeightScale();
+  scale.add(100, 250);
+  scale.add(100, 50);
+  assert.equal(scale.perChar(), 1.5);
+});
+
+test('a long note keeps a window of its blocks, and the whole note still renders as a full render', () => {
+  // No layout here: a pane of fixed size at the top of the page, every block of no height, so the
+  // window is what the estimates put in view.
+  const element = window.document.createElement('article');
+  window.document.body.append(element);
+  const scroller = {
+    clientHeight: 400,
+    scrollTop: 0,
+    getBoundingClientRect: () => ({ top: 0 }),
+    addEventListener() {},
+    removeEventListener() {},
+  };
+  const blocks = new BlockView(element, render.renderBlock, { scroller, windowChars: 2000, margin: 200 });
+  const rnd = random(5);
+  let text = Array.from({ length: 12 }, () => PROSE + CODE_AND_MATH.replace('```mermaid', '```js')).join('\n');
+  for (let step = 0; step < 30; step++) {
+    blocks.update(text, { anchor: Math.floor(rnd() * text.length) });
+    assert.ok(blocks.windowed, 'the note is long enough for a window');
+    const shown = blocks.blocks.filter((b) => b.shown);
+    assert.ok(shown.length > 0, `step ${step}: something is shown`);
+    // (An edit may join every block into one: raw HTML left open, definitions used across blocks.)
+    if (blocks.blocks.length >= 10) {
+      assert.ok(shown.length < blocks.blocks.length / 2, `step ${step}: ${shown.length} of ${blocks.blocks.length} shown`);
+    }
+    // The element holds a run of neighbouring blocks, in order, and nothing else.
+    const first = blocks.blocks.findIndex((b) => b.shown);
+    const run = blocks.blocks.slice(first, first + shown.length);
+    assert.ok(run.every((b) => b.shown), `step ${step}: the shown blocks are neighbours`);
+    assert.deepEqual(Array.from(element.childNodes), run.flatMap((b) => b.nodes), `step ${step}`);
+    assert.equal(blocks.html(), fullHtml(text), `step ${step}:\n${JSON.stringify(text)}`);
+    text = edit(text, rnd);
+  }
+  // Shorter again, the note is shown whole.
+  blocks.update(PROSE);
+  assert.equal(blocks.windowed, false);
+  assert.equal(element.hasAttribute('data-window'), false);
+  assert.equal(element.innerHTML, fullHtml(PROSE));
+  blocks.destroy();
+  element.remove();
+});

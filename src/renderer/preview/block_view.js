@@ -8,16 +8,36 @@
 // `anchor` (the source offset shown at the top) first, so that typing and painting go on in
 // between.
 //
+// A long note (over WINDOW_CHARS) keeps only the blocks near the view of the scrolling pane in
+// the element; two spacers drawn by the style sheet (the element's ::before and ::after, sized by
+// --window-above and --window-below) stand for the blocks above and below, at their measured
+// heights or, for blocks not shown yet, at heights estimated from their length. Scrolling the pane
+// moves the window; blocks that leave it keep their nodes for a while, so scrolling back costs
+// nothing. The engine then lays out a few screens, whatever the note's length.
+//
 // preview.js use:
 //   const blocks = new BlockView(element, renderer.renderBlock);
 //   blocks.update(text, { anchor, onSlice, onDone });   // answers whether it finished at once
 //   blocks.reset();                                     // forget the blocks (something else drew)
+//   blocks.html();                                      // the whole note's HTML (tests)
 import { blockPieces, pieceCuts, readWhole } from '../markdown_syntax.js';
+import {
+  HeightScale,
+  WINDOW_CHARS,
+  WINDOW_MARGIN_PX,
+  blockIndexAt,
+  heightOf,
+  heightsFromTops,
+  offsetOf,
+  rangeFor,
+} from './block_window.js';
 
 // Below this much new text an update is rendered in one go.
 export const SYNC_CHARS = 48 * 1024;
 // How long one slice of a sliced update may run.
 export const SLICE_MS = 16;
+// How many blocks out of the window keep their rendered nodes for when they come back.
+export const KEEP_OUT_OF_WINDOW = 400;
 
 // Pieces of `text` (line breaks already "\n"); a note with definitions that other blocks use
 // ("[label]: ..." or footnotes) may need to be read whole, which the caller learns afterwards.
@@ -55,11 +75,43 @@ function matches(block, pieces, at) {
   return offset === block.src.length;
 }
 
-const newBlock = (src, span = 1) => ({ src, span, nodes: null, crossRefs: false, leaks: false, diagrams: false });
+// nodes: the rendered nodes (null until rendered); shown: they are in the element; height: the
+// measured height in the window (null until shown there).
+const newBlock = (src, span = 1) => ({
+  src,
+  span,
+  nodes: null,
+  shown: false,
+  height: null,
+  crossRefs: false,
+  leaks: false,
+  diagrams: false,
+});
+
+const firstBox = (nodes) => {
+  for (const node of nodes ?? []) {
+    if (node.nodeType === 1 && node.getClientRects().length > 0) return node;
+  }
+  return null;
+};
 
 export class BlockView {
   // renderBlock(src) -> { fragment, crossRefs, leaks } (markdown.js's renderer.renderBlock).
-  constructor(element, renderBlock, { syncChars = SYNC_CHARS, sliceMs = SLICE_MS, now = () => performance.now() } = {}) {
+  // scroller: the pane that scrolls the element; without it every block stays in the element.
+  // onShown(drawn): after scrolling put blocks in (drawn: whether any of them holds a diagram).
+  constructor(
+    element,
+    renderBlock,
+    {
+      syncChars = SYNC_CHARS,
+      sliceMs = SLICE_MS,
+      now = () => performance.now(),
+      scroller = null,
+      windowChars = WINDOW_CHARS,
+      margin = WINDOW_MARGIN_PX,
+      onShown = null,
+    } = {},
+  ) {
     this.element = element;
     this.renderBlock = renderBlock;
     this.syncChars = syncChars;
@@ -76,6 +128,25 @@ export class BlockView {
     if (this.channel) {
       this.channel.port1.onmessage = () => this.continuations.shift()?.();
     }
+    this.scroller = scroller;
+    this.windowChars = windowChars;
+    this.margin = margin;
+    this.onShown = onShown;
+    this.windowed = false; // only the blocks [lo, hi) may be in the element
+    this.lo = 0;
+    this.hi = 0;
+    this.scale = new HeightScale();
+    this.frame = 0;
+    this.stopListening = () => {};
+    if (scroller && win) {
+      const request = () => this.requestWindow();
+      scroller.addEventListener('scroll', request, { passive: true });
+      win.addEventListener('resize', request);
+      this.stopListening = () => {
+        scroller.removeEventListener('scroll', request);
+        win.removeEventListener('resize', request);
+      };
+    }
   }
 
   // Stops the update under way; its blocks not drawn yet wait for the next update. Answers
@@ -91,9 +162,11 @@ export class BlockView {
   // until then).
   reset() {
     this.job++;
+    this.running = false;
     this.blocks = [];
     this.whole = false;
     this.foreign = true;
+    this.leaveWindow();
   }
 
   // Whether the element still holds the nodes of the blocks (nothing else drew into it).
@@ -101,7 +174,7 @@ export class BlockView {
     const el = this.element;
     let count = 0;
     for (const block of this.blocks) {
-      if (!block.nodes) continue;
+      if (!block.shown) continue;
       for (const node of block.nodes) {
         if (node.parentNode !== el) return false;
       }
@@ -120,21 +193,31 @@ export class BlockView {
       // of the note is ready to take its place.
       this.blocks = [];
       this.foreign = true;
+      this.leaveWindow();
     }
     // A note that used definitions across blocks is read whole while it still may have them.
     let pieces = this.piecesFor(text);
     if (this.whole && text.includes(']:')) pieces = text === '' ? [] : [text];
     this.whole = false;
     const { head, tail, from, to } = changedRange(this.blocks, pieces);
+    // A new note (or one changed throughout) is shown from `anchor`; an edited one where it is.
+    const fresh = !this.windowed || this.foreign || (head === 0 && tail === this.blocks.length);
     for (let i = head; i < tail; i++) this.removeNodes(this.blocks[i]);
     const middle = pieces.slice(from, to).map((src) => newBlock(src));
     this.blocks.splice(head, tail - head, ...middle);
+    if (this.scroller && text.length > this.windowChars) {
+      this.placeWindow(fresh ? anchor : null);
+    } else {
+      this.leaveWindow();
+    }
     // Blocks left unrendered by an earlier, cancelled update are rendered now as well.
     const pending = this.pendingOrder(anchor);
     let size = 0;
     for (const i of pending) size += this.blocks[i].src.length;
-    const sliced = size > this.syncChars;
-    return this.run(job, pending, sliced, onSlice, onDone);
+    // A window is filled in slices too: its blocks may be costly ones (formulas, code), and a
+    // first look at them can take a while.
+    const sliced = size > this.syncChars || (this.windowed && pending.length > 1);
+    return this.run(job, pending, sliced, onSlice, onDone, anchor);
   }
 
   // The pieces of `text`, found again only where it differs from the blocks' text: the blocks at
@@ -187,19 +270,18 @@ export class BlockView {
     return pieces;
   }
 
-  // The drawn nodes of the block that holds source offset `offset` (the block map), or null.
+  // The drawn nodes of the block that holds source offset `offset` (the block map), or null. In a
+  // window, the block is brought into it first, at the top of the pane.
   nodesAt(offset) {
-    let start = 0;
-    for (const block of this.blocks) {
-      const end = start + block.src.length;
-      if (offset < end || block === this.blocks[this.blocks.length - 1]) return block.nodes;
-      start = end;
-    }
-    return null;
+    if (this.blocks.length === 0) return null;
+    const index = blockIndexAt(this.blocks, offset);
+    if (this.windowed && !this.blocks[index].shown && !this.running) this.reveal(index);
+    const block = this.blocks[index];
+    return block.shown ? block.nodes : null;
   }
 
-  // Indices of the blocks without nodes, from the one holding `anchor` to the end, then those
-  // before it from the nearest back.
+  // Indices of the blocks to put in (all of them, or those of the window), not in the element
+  // yet, from the one holding `anchor` to the end, then those before it from the nearest back.
   pendingOrder(anchor) {
     let start = 0;
     let offset = 0;
@@ -212,12 +294,18 @@ export class BlockView {
       start = i + 1;
     }
     const order = [];
-    for (let i = start; i < this.blocks.length; i++) if (!this.blocks[i].nodes) order.push(i);
-    for (let i = Math.min(start, this.blocks.length) - 1; i >= 0; i--) if (!this.blocks[i].nodes) order.push(i);
+    const wanted = (i) => !this.blocks[i].shown && this.inWindow(i);
+    for (let i = start; i < this.blocks.length; i++) if (wanted(i)) order.push(i);
+    for (let i = Math.min(start, this.blocks.length) - 1; i >= 0; i--) if (wanted(i)) order.push(i);
     return order;
   }
 
-  run(job, order, sliced, onSlice, onDone) {
+  // Whether block `index` belongs in the element.
+  inWindow(index) {
+    return !this.windowed || (index >= this.lo && index < this.hi);
+  }
+
+  run(job, order, sliced, onSlice, onDone, anchor) {
     let next = 0;
     let indices = order;
     // The node the last drawn block went before, to keep a run of neighbours linear.
@@ -229,8 +317,11 @@ export class BlockView {
       const started = this.now();
       let drawn = false;
       let put = false;
+      const keep = this.windowed ? this.anchorBlock() : null;
+      last = -2;
       while (next < indices.length) {
         const i = indices[next++];
+        if (this.blocks[i].shown || !this.inWindow(i)) continue;
         let ref;
         if (i === last + 1) ref = lastRef;
         else if (i === last - 1) ref = this.blocks[last].nodes[0] ?? lastRef;
@@ -241,6 +332,7 @@ export class BlockView {
         put = true;
         if (sliced && this.now() - started >= this.sliceMs) break;
       }
+      if (this.windowed && put) this.fitWindow(keep);
       if (put) onSlice?.(drawn);
       if (next < indices.length) {
         this.later(step);
@@ -249,13 +341,16 @@ export class BlockView {
       // Everything is drawn: blocks that cannot stand alone are read again together.
       const widened = this.widen();
       if (widened >= 0) {
-        indices = [widened];
+        if (this.windowed) this.placeWindow(anchor);
+        indices = this.windowed ? this.pendingOrder(anchor) : [widened];
         next = 0;
         last = -2;
         sliced = false;
         return step();
       }
       this.running = false;
+      // The view may have moved while the window was being filled.
+      if (this.windowed) this.requestWindow();
       if (this.foreign) {
         // An empty note: nothing took the place of what was shown.
         this.element.replaceChildren();
@@ -268,32 +363,263 @@ export class BlockView {
   }
 
   // Renders `block` and puts its nodes before `ref`. Answers whether they hold a diagram.
+  // (Nodes kept from an earlier time in the window are put back as they are.)
   draw(block, ref) {
-    const { fragment, crossRefs, leaks } = this.renderBlock(block.src);
-    block.crossRefs = crossRefs;
-    block.leaks = leaks;
-    block.diagrams = !!fragment.querySelector?.('.mermaid-box');
-    block.nodes = Array.from(fragment.childNodes);
+    let fragment;
+    if (block.nodes) {
+      fragment = this.element.ownerDocument.createDocumentFragment();
+      fragment.append(...block.nodes);
+    } else {
+      const rendered = this.renderBlock(block.src);
+      fragment = rendered.fragment;
+      block.crossRefs = rendered.crossRefs;
+      block.leaks = rendered.leaks;
+      block.diagrams = !!fragment.querySelector?.('.mermaid-box');
+      block.nodes = Array.from(fragment.childNodes);
+    }
     if (this.foreign) {
       this.element.replaceChildren();
       this.foreign = false;
     }
     this.element.insertBefore(fragment, ref);
+    block.shown = true;
     return block.diagrams;
   }
 
   // The first node of the nearest drawn block after block `index`, or null (the end).
   nodeAfter(index) {
     for (let i = index + 1; i < this.blocks.length; i++) {
-      const nodes = this.blocks[i].nodes;
-      if (nodes && nodes.length > 0) return nodes[0];
+      const { shown, nodes } = this.blocks[i];
+      if (shown && nodes.length > 0) return nodes[0];
     }
     return null;
   }
 
   removeNodes(block) {
-    for (const node of block.nodes ?? []) node.remove();
+    this.hide(block);
     block.nodes = null;
+  }
+
+  // Takes the block's nodes out of the element; they are kept for when it is shown again.
+  hide(block) {
+    if (block.shown) for (const node of block.nodes) node.remove();
+    block.shown = false;
+  }
+
+  // The whole note's HTML, every block rendered (those out of the window as well).
+  html() {
+    const holder = this.element.ownerDocument.createElement('div');
+    for (const block of this.blocks) {
+      if (!block.nodes) {
+        const rendered = this.renderBlock(block.src);
+        block.crossRefs = rendered.crossRefs;
+        block.leaks = rendered.leaks;
+        block.nodes = Array.from(rendered.fragment.childNodes);
+      }
+      for (const node of block.nodes) holder.append(node.cloneNode(true));
+    }
+    return holder.innerHTML;
+  }
+
+  // ---- the window of a long note ----
+
+  // The pane's view in distances from the top of the first block, and where that top is in the
+  // pane's scrolled content. Null while the pane is not laid out (hidden).
+  view() {
+    const pane = this.scroller;
+    if (!pane || pane.clientHeight === 0 || !this.element.isConnected) return null;
+    const style = this.element.ownerDocument.defaultView.getComputedStyle(this.element);
+    const base =
+      this.element.getBoundingClientRect().top -
+      pane.getBoundingClientRect().top +
+      pane.scrollTop +
+      parseFloat(style.paddingTop || '0') +
+      parseFloat(style.borderTopWidth || '0');
+    return { top: pane.scrollTop - base, height: pane.clientHeight, base, paddingBottom: parseFloat(style.paddingBottom || '0') };
+  }
+
+  // Chooses the blocks of the window: around the pane's view, or, with `anchor` (a source
+  // offset), from the block that holds it, which is then brought to the top of the pane. Blocks
+  // that leave the window are taken out.
+  placeWindow(anchor) {
+    this.windowed = true;
+    const perChar = this.scale.perChar();
+    const view = this.view();
+    const height = view?.height ?? 800;
+    let top;
+    this.pin = null;
+    if (anchor != null || !view) {
+      const index = blockIndexAt(this.blocks, anchor ?? 0);
+      top = offsetOf(this.blocks, index, perChar);
+      this.pin = { index, delta: 0 };
+    } else {
+      top = view.top;
+    }
+    const { lo, hi } = rangeFor(this.blocks, top - this.margin, top + height + this.margin, perChar);
+    this.lo = lo;
+    this.hi = hi;
+    for (let i = 0; i < this.blocks.length; i++) if (this.blocks[i].shown && !this.inWindow(i)) this.hide(this.blocks[i]);
+  }
+
+  // Brings block `index` into the window, at the top of the pane, at once.
+  reveal(index) {
+    if (!this.view()) return;
+    this.placeWindow(this.startOf(index));
+    this.fill(null);
+  }
+
+  // The source offset where block `index` starts.
+  startOf(index) {
+    let start = 0;
+    for (let i = 0; i < index; i++) start += this.blocks[i].src.length;
+    return start;
+  }
+
+  // Puts in every block of the window at once; answers whether any of them holds a diagram.
+  fill(keep) {
+    let drawn = false;
+    let ref = null;
+    for (let i = this.hi - 1; i >= this.lo; i--) {
+      const block = this.blocks[i];
+      if (!block.shown) drawn = this.draw(block, ref ?? this.nodeAfter(i)) || drawn;
+      if (block.nodes.length > 0) ref = block.nodes[0];
+    }
+    this.fitWindow(keep);
+    return drawn;
+  }
+
+  // Moves the window after the pane scrolled or changed size (at most once a frame).
+  requestWindow() {
+    if (!this.windowed || this.frame) return;
+    const win = this.element.ownerDocument.defaultView;
+    const nextFrame = win.requestAnimationFrame?.bind(win) ?? ((fn) => win.setTimeout(fn, 16));
+    this.frame = nextFrame(() => {
+      this.frame = 0;
+      this.moveWindow();
+    });
+  }
+
+  // (Heights learnt while it moves may leave part of the view uncovered: it moves again, a few
+  // times at most.)
+  moveWindow() {
+    let drawn = null;
+    for (let round = 0; round < 4; round++) {
+      const moved = this.moveWindowOnce();
+      if (moved === null) break;
+      drawn = moved || !!drawn;
+    }
+    if (drawn !== null) this.onShown?.(drawn);
+  }
+
+  // Answers null when the window already covers the view, else whether the blocks put in hold a
+  // diagram.
+  moveWindowOnce() {
+    if (!this.windowed || this.running) return null;
+    const view = this.view();
+    if (!view) return null;
+    const perChar = this.scale.perChar();
+    const { lo, hi } = rangeFor(this.blocks, view.top - this.margin, view.top + view.height + this.margin, perChar);
+    let complete = true;
+    for (let i = lo; i < hi; i++) if (!this.blocks[i].shown) complete = false;
+    if (complete && lo === this.lo && hi === this.hi) return null;
+    const keep = this.anchorBlock();
+    this.pin = null;
+    if (!keep || keep.index < lo || keep.index >= hi) {
+      // A jump: the block at the top of the view stays there as the estimates become heights.
+      const top = Math.max(0, view.top);
+      const index = rangeFor(this.blocks, top, top, perChar).lo;
+      this.pin = { index, delta: top - offsetOf(this.blocks, index, perChar) };
+    }
+    this.lo = lo;
+    this.hi = hi;
+    for (let i = 0; i < this.blocks.length; i++) if (this.blocks[i].shown && !this.inWindow(i)) this.hide(this.blocks[i]);
+    return this.fill(keep);
+  }
+
+  // A shown block at the top of the view and where it stands, to keep it there while blocks
+  // around it come and go.
+  anchorBlock() {
+    const pane = this.scroller;
+    if (!pane || pane.clientHeight === 0) return null;
+    const paneTop = pane.getBoundingClientRect().top;
+    let found = null;
+    for (let i = this.lo; i < this.hi && i < this.blocks.length; i++) {
+      const block = this.blocks[i];
+      if (!block.shown) continue;
+      const box = firstBox(block.nodes);
+      if (!box) continue;
+      found = { block, index: i, top: box.getBoundingClientRect().top };
+      if (found.top >= paneTop) break;
+    }
+    return found;
+  }
+
+  // Sizes the spacers for the blocks out of the window, measures the blocks in it, and keeps the
+  // view where it was (`keep`, from anchorBlock) or brings the pinned block to the top.
+  fitWindow(keep) {
+    const { blocks, element } = this;
+    const view = this.view();
+    if (!view) return;
+    const below = this.sizeSpacers();
+    const tops = [];
+    for (let i = this.lo; i < this.hi; i++) {
+      const box = blocks[i].shown ? firstBox(blocks[i].nodes) : null;
+      tops.push(box ? box.getBoundingClientRect().top : null);
+    }
+    const end = element.getBoundingClientRect().bottom - view.paddingBottom - below;
+    const heights = heightsFromTops(tops, end);
+    for (let i = this.lo; i < this.hi; i++) {
+      const block = blocks[i];
+      if (!block.shown) continue;
+      const h = heights[i - this.lo];
+      if (block.height == null) this.scale.add(block.src.length, h);
+      block.height = h;
+    }
+    // What was learnt changes the estimates of the blocks out of the window.
+    this.sizeSpacers();
+    const pane = this.scroller;
+    if (this.pin) {
+      pane.scrollTop = view.base + offsetOf(blocks, this.pin.index, this.scale.perChar()) + this.pin.delta;
+      this.pin = null;
+    } else if (keep?.block.shown) {
+      const box = firstBox(keep.block.nodes);
+      if (box) pane.scrollTop += box.getBoundingClientRect().top - keep.top;
+    }
+    this.forgetFarBlocks();
+  }
+
+  // Sizes the spacers for the blocks above and below the window; answers the one below.
+  sizeSpacers() {
+    const { blocks, element } = this;
+    const perChar = this.scale.perChar();
+    const above = heightOf(blocks, 0, this.lo, perChar);
+    const below = heightOf(blocks, this.hi, blocks.length, perChar);
+    element.setAttribute('data-window', '');
+    element.style.setProperty('--window-above', `${above}px`);
+    element.style.setProperty('--window-below', `${below}px`);
+    return below;
+  }
+
+  // Drops the nodes of the blocks farthest from the window when too many are kept.
+  forgetFarBlocks() {
+    const kept = [];
+    for (let i = 0; i < this.blocks.length; i++) {
+      if (this.blocks[i].nodes && !this.blocks[i].shown) kept.push(i);
+    }
+    if (kept.length <= KEEP_OUT_OF_WINDOW) return;
+    const distance = (i) => (i < this.lo ? this.lo - i : i - this.hi);
+    kept.sort((a, b) => distance(b) - distance(a));
+    for (const i of kept.slice(0, kept.length - KEEP_OUT_OF_WINDOW)) this.blocks[i].nodes = null;
+  }
+
+  // Every block belongs in the element again (a short note, or something else drew).
+  leaveWindow() {
+    if (!this.windowed) return;
+    this.windowed = false;
+    this.pin = null;
+    this.element.removeAttribute('data-window');
+    this.element.style.removeProperty('--window-above');
+    this.element.style.removeProperty('--window-below');
   }
 
   // Joins blocks that cannot be rendered apart: a note with definitions used across blocks
@@ -332,6 +658,7 @@ export class BlockView {
   // Releases the message channel.
   destroy() {
     this.job++;
+    this.stopListening();
     this.channel?.port1.close();
   }
 }
