@@ -202,6 +202,8 @@ export class BlockView {
     const { head, tail, from, to } = changedRange(this.blocks, pieces);
     // A new note (or one changed throughout) is shown from `anchor`; an edited one where it is.
     const fresh = !this.windowed || this.foreign || (head === 0 && tail === this.blocks.length);
+    // Where the view stood before the changed blocks went out, to keep it there.
+    const keep = this.windowed && !fresh ? this.anchorBlock() : null;
     for (let i = head; i < tail; i++) this.removeNodes(this.blocks[i]);
     const middle = pieces.slice(from, to).map((src) => newBlock(src));
     this.blocks.splice(head, tail - head, ...middle);
@@ -217,7 +219,7 @@ export class BlockView {
     // A window is filled in slices too: its blocks may be costly ones (formulas, code), and a
     // first look at them can take a while.
     const sliced = size > this.syncChars || (this.windowed && pending.length > 1);
-    return this.run(job, pending, sliced, onSlice, onDone, anchor);
+    return this.run(job, pending, sliced, onSlice, onDone, anchor, keep);
   }
 
   // The pieces of `text`, found again only where it differs from the blocks' text: the blocks at
@@ -305,7 +307,7 @@ export class BlockView {
     return !this.windowed || (index >= this.lo && index < this.hi);
   }
 
-  run(job, order, sliced, onSlice, onDone, anchor) {
+  run(job, order, sliced, onSlice, onDone, anchor, keepFirst = null) {
     let next = 0;
     let indices = order;
     // The node the last drawn block went before, to keep a run of neighbours linear.
@@ -317,7 +319,9 @@ export class BlockView {
       const started = this.now();
       let drawn = false;
       let put = false;
-      const keep = this.windowed ? this.anchorBlock() : null;
+      let keep = keepFirst;
+      keepFirst = null;
+      if (!keep && this.windowed) keep = this.anchorBlock();
       last = -2;
       while (next < indices.length) {
         const i = indices[next++];
@@ -442,6 +446,9 @@ export class BlockView {
   // offset), from the block that holds it, which is then brought to the top of the pane. Blocks
   // that leave the window are taken out.
   placeWindow(anchor) {
+    // A new window takes every block out first, so that finding the view does not lay out the
+    // whole note shown before (blocks that stay in view come back from their kept nodes).
+    if (anchor != null || !this.windowed) for (const block of this.blocks) this.hide(block);
     this.windowed = true;
     const perChar = this.scale.perChar();
     const view = this.view();

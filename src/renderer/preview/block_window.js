@@ -3,8 +3,9 @@
 // it has been shown once. Pure functions over the block list, so they are tested without layout.
 
 // A note longer than this keeps only the blocks near the view in the page. Shorter notes keep
-// every block, which the engine lays out quickly enough.
-export const WINDOW_CHARS = 192 * 1024;
+// every block, which the engine lays out quickly enough; past a few thousand elements, putting
+// more in makes it lay out the whole preview again at every frame.
+export const WINDOW_CHARS = 64 * 1024;
 // How far past the visible part of the pane blocks are kept, above and below.
 export const WINDOW_MARGIN_PX = 1000;
 // Height per character of source before any block has been measured.
