@@ -299,7 +299,7 @@ test('where long notes keep only a window of blocks, the window math holds', asy
   assert.equal(scale.perChar(), 1.5);
 });
 
-test('a long note keeps a window of its blocks, and the whole note still renders as a full render', () => {
+test('a long note keeps a window of its blocks, and the whole note still renders as a full render', async () => {
   // No layout here: a pane of fixed size at the top of the page, every block of no height, so the
   // window is what the estimates put in view.
   const element = window.document.createElement('article');
@@ -315,7 +315,7 @@ test('a long note keeps a window of its blocks, and the whole note still renders
   const rnd = random(5);
   let text = Array.from({ length: 12 }, () => PROSE + CODE_AND_MATH.replace('```mermaid', '```js')).join('\n');
   for (let step = 0; step < 30; step++) {
-    blocks.update(text, { anchor: Math.floor(rnd() * text.length) });
+    await new Promise((resolve) => blocks.update(text, { anchor: Math.floor(rnd() * text.length), onDone: resolve }));
     assert.ok(blocks.windowed, 'the note is long enough for a window');
     const shown = blocks.blocks.filter((b) => b.shown);
     assert.ok(shown.length > 0, `step ${step}: something is shown`);

@@ -200,8 +200,8 @@ export class BlockView {
     if (this.whole && text.includes(']:')) pieces = text === '' ? [] : [text];
     this.whole = false;
     const { head, tail, from, to } = changedRange(this.blocks, pieces);
-    // A new note (or one changed throughout) is shown from `anchor`; an edited one where it is.
-    const fresh = !this.windowed || this.foreign || (head === 0 && tail === this.blocks.length);
+    // A new note (or one mostly changed) is shown from `anchor`; an edited one where it is.
+    const fresh = !this.windowed || this.foreign || (to - from) * 2 > pieces.length;
     // Where the view stood before the changed blocks went out, to keep it there.
     const keep = this.windowed && !fresh ? this.anchorBlock() : null;
     for (let i = head; i < tail; i++) this.removeNodes(this.blocks[i]);
@@ -219,7 +219,10 @@ export class BlockView {
     // A window is filled in slices too: its blocks may be costly ones (formulas, code), and a
     // first look at them can take a while.
     const sliced = size > this.syncChars || (this.windowed && pending.length > 1);
-    return this.run(job, pending, sliced, onSlice, onDone, anchor, keep);
+    // A new window starts in a task of its own: finding the pieces of a long note is work enough
+    // for one.
+    const defer = this.windowed && fresh && pending.length > 0;
+    return this.run(job, pending, sliced, onSlice, onDone, anchor, keep, defer);
   }
 
   // The pieces of `text`, found again only where it differs from the blocks' text: the blocks at
@@ -307,7 +310,7 @@ export class BlockView {
     return !this.windowed || (index >= this.lo && index < this.hi);
   }
 
-  run(job, order, sliced, onSlice, onDone, anchor, keepFirst = null) {
+  run(job, order, sliced, onSlice, onDone, anchor, keepFirst = null, defer = false) {
     let next = 0;
     let indices = order;
     // The node the last drawn block went before, to keep a run of neighbours linear.
@@ -363,6 +366,10 @@ export class BlockView {
       onDone?.();
       return true;
     };
+    if (defer) {
+      this.later(step);
+      return false;
+    }
     return step();
   }
 
