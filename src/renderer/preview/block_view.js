@@ -135,6 +135,7 @@ export class BlockView {
     this.windowed = false; // only the blocks [lo, hi) may be in the element
     this.lo = 0;
     this.hi = 0;
+    this.below = 0; // the height the spacer below has in the page
     this.scale = new HeightScale();
     this.frame = 0;
     this.stopListening = () => {};
@@ -324,7 +325,8 @@ export class BlockView {
       let put = false;
       let keep = keepFirst;
       keepFirst = null;
-      if (!keep && this.windowed) keep = this.anchorBlock();
+      // (A pinned block needs no measure of where the view stood.)
+      if (!keep && this.windowed && !this.pin) keep = this.anchorBlock();
       last = -2;
       while (next < indices.length) {
         const i = indices[next++];
@@ -574,13 +576,13 @@ export class BlockView {
     const { blocks, element } = this;
     const view = this.view();
     if (!view) return;
-    const below = this.sizeSpacers();
+    // Measured as laid out now, with the spacer below as it stands.
     const tops = [];
     for (let i = this.lo; i < this.hi; i++) {
       const box = blocks[i].shown ? firstBox(blocks[i].nodes) : null;
       tops.push(box ? box.getBoundingClientRect().top : null);
     }
-    const end = element.getBoundingClientRect().bottom - view.paddingBottom - below;
+    const end = element.getBoundingClientRect().bottom - view.paddingBottom - this.below;
     const heights = heightsFromTops(tops, end);
     for (let i = this.lo; i < this.hi; i++) {
       const block = blocks[i];
@@ -589,7 +591,7 @@ export class BlockView {
       if (block.height == null) this.scale.add(block.src.length, h);
       block.height = h;
     }
-    // What was learnt changes the estimates of the blocks out of the window.
+    // The spacers, with what was learnt for the estimates of the blocks out of the window.
     this.sizeSpacers();
     const pane = this.scroller;
     if (this.pin) {
@@ -602,7 +604,7 @@ export class BlockView {
     this.forgetFarBlocks();
   }
 
-  // Sizes the spacers for the blocks above and below the window; answers the one below.
+  // Sizes the spacers for the blocks above and below the window.
   sizeSpacers() {
     const { blocks, element } = this;
     const perChar = this.scale.perChar();
@@ -611,7 +613,7 @@ export class BlockView {
     element.setAttribute('data-window', '');
     element.style.setProperty('--window-above', `${above}px`);
     element.style.setProperty('--window-below', `${below}px`);
-    return below;
+    this.below = below;
   }
 
   // Drops the nodes of the blocks farthest from the window when too many are kept.
@@ -631,6 +633,7 @@ export class BlockView {
     if (!this.windowed) return;
     this.windowed = false;
     this.pin = null;
+    this.below = 0;
     this.element.removeAttribute('data-window');
     this.element.style.removeProperty('--window-above');
     this.element.style.removeProperty('--window-below');
