@@ -5,6 +5,9 @@ import { EditorView } from '@codemirror/view';
 import { OutlineView } from './outline_view.js';
 
 export const OUTLINE_DELAY_MS = 250;
+// A note longer than this is read for its outline only while the outline shows (or when its
+// headings are asked for): reading it at every pause would hold up typing in the editor.
+export const HIDDEN_OUTLINE_CHARS = 64 * 1024;
 
 // Puts the cursor at `pos` (clamped to the document), focuses the editor and centres that line.
 export function jumpEditorTo(view, pos) {
@@ -19,6 +22,18 @@ export class OutlinePanel extends OutlineView {
     super(listEl, (pos) => jumpEditorTo(deps.view, pos));
     this.deps = deps;
     this.timer = null;
+    this.stale = false; // a long note changed while the outline was hidden
+  }
+
+  // Whether the outline's page of the sidebar is the one shown.
+  isShown() {
+    return !this.el.closest('[hidden]');
+  }
+
+  // The headings of the active note, read again first if they may be out of date.
+  currentItems() {
+    if (this.stale) this.updateNow();
+    return this.items;
   }
 
   cursorLine() {
@@ -28,6 +43,7 @@ export class OutlinePanel extends OutlineView {
 
   // Re-reads the active document at once and rewrites the count.
   updateNow() {
+    this.stale = false;
     const tab = this.deps.activeTab();
     if (tab?.epub) return;
     this.update(tab ? this.deps.view.state.doc.toString() : '');
@@ -38,6 +54,11 @@ export class OutlinePanel extends OutlineView {
   // A book tab's contents are drawn here by the reader, so nothing is rebuilt while one is active.
   refresh() {
     clearTimeout(this.timer);
+    if (!this.isShown() && this.deps.view.state.doc.length > HIDDEN_OUTLINE_CHARS) {
+      this.timer = null;
+      this.stale = true;
+      return;
+    }
     this.timer = setTimeout(() => {
       this.timer = null;
       if (this.deps.activeTab()?.epub) return;

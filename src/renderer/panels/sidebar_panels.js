@@ -91,7 +91,7 @@ export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, 
   $('btn-outline-refresh').addEventListener('click', () => outline.updateNow());
 
   if (testTarget) {
-    testTarget.getOutline = () => outline.items.map(({ level, text, line }) => ({ level, text, line }));
+    testTarget.getOutline = () => outline.currentItems().map(({ level, text, line }) => ({ level, text, line }));
   }
 
   const first = bridge.inHost ? tree.render() : tree.setRoot(bridge.mockRoot);
