@@ -36,6 +36,9 @@ import {
 export const SYNC_CHARS = 48 * 1024;
 // How long one slice of a sliced update may run.
 export const SLICE_MS = 16;
+// How long one slice may run in a window: what it puts in is laid out before the next frame, and
+// formulas and tables cost the engine about twice their rendering time.
+export const WINDOW_SLICE_MS = 8;
 // How many blocks out of the window keep their rendered nodes for when they come back.
 export const KEEP_OUT_OF_WINDOW = 400;
 
@@ -339,7 +342,7 @@ export class BlockView {
         last = i;
         lastRef = ref;
         put = true;
-        if (sliced && this.now() - started >= this.sliceMs) break;
+        if (sliced && this.now() - started >= (this.windowed ? Math.min(this.sliceMs, WINDOW_SLICE_MS) : this.sliceMs)) break;
       }
       if (this.windowed && put) this.fitWindow(keep);
       if (put) onSlice?.(drawn);
