@@ -212,7 +212,7 @@ export class BlockView {
     const middle = pieces.slice(from, to).map((src) => newBlock(src));
     this.blocks.splice(head, tail - head, ...middle);
     if (this.scroller && text.length > this.windowChars) {
-      this.placeWindow(fresh ? anchor : null);
+      this.placeWindow(fresh ? blockIndexAt(this.blocks, anchor) : null);
     } else {
       this.leaveWindow();
     }
@@ -353,7 +353,7 @@ export class BlockView {
       // Everything is drawn: blocks that cannot stand alone are read again together.
       const widened = this.widen();
       if (widened >= 0) {
-        if (this.windowed) this.placeWindow(anchor);
+        if (this.windowed) this.placeWindow(blockIndexAt(this.blocks, anchor));
         indices = this.windowed ? this.pendingOrder(anchor) : [widened];
         next = 0;
         last = -2;
@@ -386,12 +386,7 @@ export class BlockView {
       fragment = this.element.ownerDocument.createDocumentFragment();
       fragment.append(...block.nodes);
     } else {
-      const rendered = this.renderBlock(block.src);
-      fragment = rendered.fragment;
-      block.crossRefs = rendered.crossRefs;
-      block.leaks = rendered.leaks;
-      block.diagrams = !!fragment.querySelector?.('.mermaid-box');
-      block.nodes = Array.from(fragment.childNodes);
+      fragment = this.render(block);
     }
     if (this.foreign) {
       this.element.replaceChildren();
@@ -400,6 +395,16 @@ export class BlockView {
     this.element.insertBefore(fragment, ref);
     block.shown = true;
     return block.diagrams;
+  }
+
+  // Renders `block` into new nodes, kept on the block; answers the fragment that holds them.
+  render(block) {
+    const { fragment, crossRefs, leaks } = this.renderBlock(block.src);
+    block.crossRefs = crossRefs;
+    block.leaks = leaks;
+    block.diagrams = !!fragment.querySelector?.('.mermaid-box');
+    block.nodes = Array.from(fragment.childNodes);
+    return fragment;
   }
 
   // The first node of the nearest drawn block after block `index`, or null (the end).
@@ -426,12 +431,7 @@ export class BlockView {
   html() {
     const holder = this.element.ownerDocument.createElement('div');
     for (const block of this.blocks) {
-      if (!block.nodes) {
-        const rendered = this.renderBlock(block.src);
-        block.crossRefs = rendered.crossRefs;
-        block.leaks = rendered.leaks;
-        block.nodes = Array.from(rendered.fragment.childNodes);
-      }
+      if (!block.nodes) this.render(block);
       for (const node of block.nodes) holder.append(node.cloneNode(true));
     }
     return holder.innerHTML;
@@ -454,21 +454,21 @@ export class BlockView {
     return { top: pane.scrollTop - base, height: pane.clientHeight, base, paddingBottom: parseFloat(style.paddingBottom || '0') };
   }
 
-  // Chooses the blocks of the window: around the pane's view, or, with `anchor` (a source
-  // offset), from the block that holds it, which is then brought to the top of the pane. Blocks
-  // that leave the window are taken out.
-  placeWindow(anchor) {
+  // Chooses the blocks of the window: around the pane's view, or, with `first` (a block index),
+  // from that block, which is then brought to the top of the pane. Blocks that leave the window
+  // are taken out.
+  placeWindow(first) {
     // A new window takes every block out first, so that finding the view does not lay out the
     // whole note shown before (blocks that stay in view come back from their kept nodes).
-    if (anchor != null || !this.windowed) for (const block of this.blocks) this.hide(block);
+    if (first != null || !this.windowed) for (const block of this.blocks) this.hide(block);
     this.windowed = true;
     const perChar = this.scale.perChar();
     const view = this.view();
     const height = view?.height ?? 800;
     let top;
     this.pin = null;
-    if (anchor != null || !view) {
-      const index = blockIndexAt(this.blocks, anchor ?? 0);
+    if (first != null || !view) {
+      const index = first ?? 0;
       top = offsetOf(this.blocks, index, perChar);
       this.pin = { index, delta: 0 };
     } else {
@@ -477,21 +477,19 @@ export class BlockView {
     const { lo, hi } = rangeFor(this.blocks, top - this.margin, top + height + this.margin, perChar);
     this.lo = lo;
     this.hi = hi;
-    for (let i = 0; i < this.blocks.length; i++) if (this.blocks[i].shown && !this.inWindow(i)) this.hide(this.blocks[i]);
+    this.hideOutside();
   }
 
   // Brings block `index` into the window, at the top of the pane, at once.
   reveal(index) {
     if (!this.view()) return;
-    this.placeWindow(this.startOf(index));
+    this.placeWindow(index);
     this.fill(null);
   }
 
-  // The source offset where block `index` starts.
-  startOf(index) {
-    let start = 0;
-    for (let i = 0; i < index; i++) start += this.blocks[i].src.length;
-    return start;
+  // Takes out the blocks that are shown but no longer in the window.
+  hideOutside() {
+    for (let i = 0; i < this.blocks.length; i++) if (this.blocks[i].shown && !this.inWindow(i)) this.hide(this.blocks[i]);
   }
 
   // Puts in every block of the window at once; answers whether any of them holds a diagram.
@@ -551,7 +549,7 @@ export class BlockView {
     }
     this.lo = lo;
     this.hi = hi;
-    for (let i = 0; i < this.blocks.length; i++) if (this.blocks[i].shown && !this.inWindow(i)) this.hide(this.blocks[i]);
+    this.hideOutside();
     return this.fill(keep);
   }
 
