@@ -224,8 +224,10 @@ export class FullTextSearch {
     this.d.openAt(row.dataset.path, Number(row.dataset.line), Number(row.dataset.from), Number(row.dataset.to));
   }
 
-  // What the results show, for checks.
+  // What the results show, for checks. The totals are given once every note received is drawn,
+  // so a caller that waits for them sees the whole list, not a frame of it.
   state() {
+    const settled = !this.running && !this.hasRoom();
     const notes = [...this.els.results.querySelectorAll('.ft-note')].map((n) => ({
       path: n.dataset.path,
       lines: [...n.querySelectorAll('.ft-line')].map((l) => ({
@@ -238,7 +240,8 @@ export class FullTextSearch {
       active: this.active,
       running: this.running,
       query: this.query,
-      totals: this.totals,
+      settled,
+      totals: settled ? this.totals : null,
       error: this.error,
       summary: this.els.results.querySelector('.ft-summary')?.textContent ?? '',
       empty: this.els.results.querySelector('.tree-empty')?.textContent ?? '',
