@@ -25,7 +25,7 @@ import { installSidebarPanels } from './panels/sidebar_panels.js';
 import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
 import { followNoteLinks } from './preview/preview_links.js';
 import { installUnsavedWork } from './app/unsaved_work.js';
-import { followCounts } from './app/tab_text.js';
+import { followCounts, tabDocument } from './app/tab_text.js';
 import { ClipDialog } from './dialogs/clip_dialog.js';
 import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } from './panels/clipboard_setup.js';
 import { installClipboardTestHooks } from './panels/clipboard_test_hooks.js';
@@ -141,6 +141,7 @@ export const epub = createEpubReader({
 
 export const preview = new Preview($('preview'), {
   getText: () => docs.activeTab()?.doc ?? '',
+  getDoc: () => tabDocument(docs.activeTab()),
   renderBook: () => epub.renderIfBook(),
   getMode: () => settings.mode,
   isDark,

@@ -154,6 +154,7 @@ export function codeRenderer(highlighter) {
 // rules, fences, formulas, HTML, definitions, setext underlines); a piece never starts with one.
 const PIECE_START = /^[^\s\-*+>|=_~`$\\<[:!#\d]/;
 const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})/;
+const PIECE_START_ASCII = Uint8Array.from({ length: 128 }, (_, c) => (PIECE_START.test(String.fromCharCode(c)) ? 1 : 0));
 
 // Notes whose blocks may end by subtler rules than the cuts below can see (raw HTML blocks,
 // reference definitions with titles, indented fences as in list items) are read whole.
@@ -193,30 +194,44 @@ export function pieceCuts(text, from, onCut) {
   let fence = null; // the run (``` or ~~~) that opened a code fence
   let closer = null; // ends an open formula block
   let afterBlank = false;
+  // Most lines are looked at by their first characters only: no line is copied or matched
+  // unless it may open or close a fence or a formula block.
   for (let pos = from; pos < text.length; ) {
     let end = text.indexOf('\n', pos);
     if (end < 0) end = text.length;
-    const line = text.slice(pos, end);
+    let lead = pos; // first character that is not a space
+    while (lead < end && text.charCodeAt(lead) === 32) lead++;
     // Only spaces: a tab keeps a paragraph or a table going.
-    const blank = /^ *$/.test(line);
-    if (!blank && afterBlank && !fence && !closer && pos > from && PIECE_START.test(line)) {
+    const blank = lead === end;
+    if (!blank && afterBlank && !fence && !closer && pos > from && startsPiece(text, pos)) {
       if (onCut(pos)) return pos;
     }
-    const f = FENCE_LINE.exec(line);
+    let mark = lead; // first character that is neither a space nor a tab
+    while (mark < end && (text.charCodeAt(mark) === 9 || text.charCodeAt(mark) === 32)) mark++;
+    const c = text.charCodeAt(mark);
+    const f = c === 96 || c === 126 ? FENCE_LINE.exec(text.slice(pos, end)) : null; // ` or ~
     if (fence) {
-      if (f && f[1][0] === fence[0] && f[1].length >= fence.length && line.trim() === f[1]) fence = null;
+      if (f && f[1][0] === fence[0] && f[1].length >= fence.length && text.slice(pos, end).trim() === f[1]) fence = null;
     } else if (closer) {
       if (f) return -1;
-      if (closer(line)) closer = null;
+      if (closer(text.slice(pos, end))) closer = null;
     } else if (f) {
       fence = f[1];
-    } else {
-      closer = opener(line);
+    } else if (lead - pos <= 3 && (c === 36 || c === 92)) {
+      // $ or \ after at most three spaces
+      closer = opener(text.slice(pos, end));
     }
     afterBlank = blank;
     pos = end + 1;
   }
   return text.length;
+}
+
+// Whether the line at `pos` (not blank) may start a piece: see PIECE_START.
+function startsPiece(text, pos) {
+  const c = text.charCodeAt(pos);
+  if (c < 128) return PIECE_START_ASCII[c] === 1;
+  return PIECE_START.test(text[pos]);
 }
 
 // For a line that opens a formula block, which may run over blank lines, a test for the line that

@@ -5,6 +5,7 @@
 // app.js use:
 //   const preview = new Preview(document.getElementById('preview'), {
 //     getText: () => activeTab()?.doc ?? '',
+//     getDoc: () => tabDocument(activeTab()),  // optional: the editor document, when it holds the text
 //     renderBook: () => activeTab()?.epub ? (renderChapter(), true) : false,  // optional
 //     isDark: () => themes.isDark(),
 //     getMode: () => settings.mode,
@@ -45,6 +46,7 @@ export class Preview {
     element,
     {
       getText,
+      getDoc = null,
       getMode = () => 'split',
       isDark = () => false,
       renderBook = null,
@@ -62,6 +64,7 @@ export class Preview {
     if (typeof getText !== 'function') throw new Error('Preview needs getText');
     this.element = element;
     this.getText = getText;
+    this.getDoc = getDoc;
     this.getMode = getMode;
     this.isDark = isDark;
     this.renderBook = renderBook;
@@ -135,8 +138,14 @@ export class Preview {
     const look = `${theme} ${el.ownerDocument.body?.getAttribute('data-theme') ?? ''}`;
     if (look !== this.look) this.blocks.reset();
     this.look = look;
-    let text = this.getText() ?? '';
-    if (text.includes('\r')) text = text.replace(/\r\n|\r/g, '\n');
+    // The editor's document (its line breaks are "\n") is read around its changes only; a text
+    // is read whole.
+    const doc = this.getDoc?.() ?? null;
+    let text = null;
+    if (!doc) {
+      text = this.getText() ?? '';
+      if (text.includes('\r')) text = text.replace(/\r\n|\r/g, '\n');
+    }
     // A render that a newer one cancels settles as well; those who wait for the preview to settle
     // look at `rendered` again (see settled()).
     this.superseded?.();
@@ -160,7 +169,9 @@ export class Preview {
     };
     this.diagrams = Promise.resolve();
     try {
-      this.blocks.update(text, { anchor: this.getAnchor?.() ?? 0, onSlice, onDone });
+      const options = { anchor: this.getAnchor?.() ?? 0, onSlice, onDone };
+      if (doc) this.blocks.updateDoc(doc, options);
+      else this.blocks.update(text, options);
     } catch (err) {
       // The last good blocks stay; the document itself is untouched.
       console.error('preview render failed:', err);

@@ -5,6 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
+import { Text } from '@codemirror/state';
+import { readWhole } from '../../src/renderer/markdown_syntax.js';
 import { createMarkdownRenderer, leavesElementOpen, lexInPieces, markdownParser } from '../../src/renderer/markdown.js';
 import { BlockView, changedRange, notePieces } from '../../src/renderer/preview/block_view.js';
 
@@ -115,13 +117,13 @@ function random(seed) {
 const SNIPPETS = ['\n', '\n\n', 'x', '字', '<b>', '</b>', '<i>', '[^1]', '[doc]: /x\n', '`', '```\n', '$', '$$\n', '|', '- ', '# ', '> ', '*', '==', ']:', '<!--', '-->', '\\['];
 
 // One random edit of `text`: a deletion, an insertion of a snippet or of a part of the corpus,
-// or both (a replacement).
-function edit(text, rnd) {
+// or both (a replacement), as { from, to, insert }.
+function randomChange(text, rnd) {
   const at = Math.floor(rnd() * (text.length + 1));
   const kind = rnd();
   if (kind < 0.35) {
     const end = Math.min(text.length, at + 1 + Math.floor(rnd() * 40));
-    return text.slice(0, at) + text.slice(end);
+    return { from: at, to: end, insert: '' };
   }
   let insert;
   if (kind < 0.8) {
@@ -132,7 +134,12 @@ function edit(text, rnd) {
     insert = source.slice(from, from + 1 + Math.floor(rnd() * 120));
   }
   const end = kind > 0.95 ? Math.min(text.length, at + Math.floor(rnd() * 20)) : at;
-  return text.slice(0, at) + insert + text.slice(end);
+  return { from: at, to: end, insert };
+}
+
+function edit(text, rnd) {
+  const { from, to, insert } = randomChange(text, rnd);
+  return text.slice(0, from) + insert + text.slice(to);
 }
 
 test('after random edits the preview holds the HTML of a full render', () => {
@@ -254,12 +261,26 @@ test('the changed range keeps the longest common start and end', () => {
 test('the pieces found again around a change are the pieces of the whole note', () => {
   const rnd = random(99);
   const element = window.document.createElement('article');
-  const blocks = new BlockView(element, (src) => ({ fragment: window.document.createDocumentFragment(), crossRefs: false, leaks: false }));
-  let text = Array.from({ length: 6 }, () => PROSE + CODE_AND_MATH).join('\n');
+  const blankBlock = () => ({ fragment: window.document.createDocumentFragment(), crossRefs: false, leaks: false });
+  const blocks = new BlockView(element, blankBlock);
+  // The same edits made to an editor document: only the text around each change is read.
+  const fromDoc = new BlockView(window.document.createElement('article'), blankBlock);
+  const note = Array.from({ length: 6 }, () => PROSE + CODE_AND_MATH).join('\n');
+  let text = note;
+  let doc = Text.of(text.split('\n'));
   for (let step = 0; step < 300; step++) {
+    // A note read whole (raw HTML, definitions) has one piece: most steps start from pieces.
+    if (step % 20 === 0 && readWhole(text)) {
+      text = note;
+      doc = doc.replace(0, doc.length, Text.of(note.split('\n')));
+    }
     blocks.update(text);
+    fromDoc.updateDoc(doc);
     assert.deepEqual(blocks.blocks.map((b) => b.src), notePieces(text), `step ${step}`);
-    text = edit(text, rnd);
+    assert.deepEqual(fromDoc.blocks.map((b) => b.src), notePieces(text), `step ${step}, from the editor document`);
+    const { from, to, insert } = randomChange(text, rnd);
+    text = text.slice(0, from) + insert + text.slice(to);
+    doc = doc.replace(from, to, Text.of(insert.split('\n')));
   }
 });
 

@@ -8,6 +8,8 @@
 //   setTabText(tab, update.state.doc);   // on an edit (a string is taken as well)
 // app.js use (on every editor update with a document change):
 //   followCounts(update);
+// preview use:
+//   tabDocument(tab);               // the editor document, or null
 // statusbar.js use:
 //   const { lines, chars } = tabCounts(tab);
 import { countChars, countLines } from '../status_text.js';
@@ -50,6 +52,12 @@ export function setTabText(tab, text) {
   } else {
     held.rope = text;
   }
+}
+
+// The editor document that holds the tab's text, or null while the text is a string (just
+// opened or set); the preview reads it around its changes instead of as one string.
+export function tabDocument(tab) {
+  return (tab && texts.get(tab)?.rope) ?? null;
 }
 
 // The count for an editor document, by walking its lines once (the first time it is seen).

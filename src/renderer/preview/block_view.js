@@ -21,6 +21,7 @@
 //   blocks.reset();                                     // forget the blocks (something else drew)
 //   blocks.html();                                      // the whole note's HTML (tests)
 import { blockPieces, pieceCuts, readWhole } from '../markdown_syntax.js';
+import { sharedEnds } from './shared_ends.js';
 import {
   HeightScale,
   WINDOW_CHARS,
@@ -122,6 +123,7 @@ export class BlockView {
     this.now = now;
     this.blocks = [];
     this.whole = false; // the last note was read whole (definitions used across blocks)
+    this.doc = null; // the editor document the blocks' text was last read from, if any
     this.foreign = false; // the element holds what something else drew
     this.job = 0; // id of the update under way; a newer update cancels it
     this.running = false; // an update is under way
@@ -168,6 +170,7 @@ export class BlockView {
     this.job++;
     this.running = false;
     this.blocks = [];
+    this.doc = null;
     this.whole = false;
     this.foreign = true;
     this.leaveWindow();
@@ -190,7 +193,17 @@ export class BlockView {
   // Shows `text`. `anchor` is the source offset to render first; `onSlice(drawn)` runs after
   // each slice that put blocks in (drawn: whether any of them holds a diagram) and `onDone()`
   // once the element shows the whole note. Answers whether the update finished before returning.
-  update(text, { anchor = 0, onSlice = null, onDone = null } = {}) {
+  update(text, options = {}) {
+    return this.show(text, null, options);
+  }
+
+  // Shows the editor document `doc` (@codemirror/state's Text), as update does. After an edit,
+  // only the text around the change is read out of it: the note is not made into one string.
+  updateDoc(doc, options = {}) {
+    return this.show(null, doc, options);
+  }
+
+  show(text, doc, { anchor = 0, onSlice = null, onDone = null } = {}) {
     const job = ++this.job;
     if (!this.intact()) {
       // Something else drew into the element (a book's chapter): it stays until the first block
@@ -199,10 +212,17 @@ export class BlockView {
       this.foreign = true;
       this.leaveWindow();
     }
-    // A note that used definitions across blocks is read whole while it still may have them.
-    let pieces = this.piecesFor(text);
-    if (this.whole && text.includes(']:')) pieces = text === '' ? [] : [text];
+    let pieces = doc ? this.piecesForDoc(doc) : null;
+    if (pieces === null) {
+      if (text === null) text = doc.toString();
+      pieces = this.piecesFor(text);
+      // A note that used definitions across blocks is read whole while it still may have them.
+      if (this.whole && text.includes(']:')) pieces = text === '' ? [] : [text];
+    }
     this.whole = false;
+    // The blocks' text is now that of `doc`: the next document is compared with it.
+    this.doc = doc;
+    const length = doc ? doc.length : text.length;
     const { head, tail, from, to } = changedRange(this.blocks, pieces);
     // A new note (or one mostly changed) is shown from `anchor`; an edited one where it is.
     const fresh = !this.windowed || this.foreign || (to - from) * 2 > pieces.length;
@@ -211,7 +231,7 @@ export class BlockView {
     for (let i = head; i < tail; i++) this.removeNodes(this.blocks[i]);
     const middle = pieces.slice(from, to).map((src) => newBlock(src));
     this.blocks.splice(head, tail - head, ...middle);
-    if (this.scroller && text.length > this.windowChars) {
+    if (this.scroller && length > this.windowChars) {
       this.placeWindow(fresh ? blockIndexAt(this.blocks, anchor) : null);
     } else {
       this.leaveWindow();
@@ -277,6 +297,75 @@ export class BlockView {
       pieces.push(text.slice(pieceStart));
     }
     return pieces;
+  }
+
+  // The pieces of editor document `doc`, as piecesFor finds them, from the blocks of the document
+  // shown before (`this.doc`) and the text of `doc` around the change; null when the note must be
+  // read as one string (no earlier document, joined blocks, or a change that makes the note one
+  // to read whole).
+  piecesForDoc(doc) {
+    const { blocks } = this;
+    const old = this.doc;
+    if (!old || this.whole || blocks.length < 3 || blocks.some((b) => b.span !== 1)) return null;
+    if (old === doc) return blocks.map((b) => b.src);
+    const { prefix, suffix } = sharedEnds(old, doc);
+    // The blocks wholly in the shared start stay, but for the last of them, which a change right
+    // after it may continue.
+    let head = 0;
+    let offset = 0;
+    while (head < blocks.length && offset + blocks[head].src.length <= prefix) {
+      offset += blocks[head].src.length;
+      head++;
+    }
+    if (head === blocks.length && offset === doc.length) return blocks.map((b) => b.src);
+    if (head > 0) {
+      head--;
+      offset -= blocks[head].src.length;
+    }
+    // The blocks wholly in the shared end stay, at their places in `doc`.
+    const sharedFrom = doc.length - suffix;
+    const tailStarts = []; // ascending places in `doc` where an unchanged block at the end starts
+    const starts = new Map(); // such a place -> the block's index
+    let tail = blocks.length;
+    let end = doc.length;
+    while (tail > head + 1) {
+      const start = end - blocks[tail - 1].src.length;
+      if (start < offset || start < sharedFrom) break;
+      end = start;
+      tail--;
+      starts.set(start, tail);
+      tailStarts.unshift(start);
+    }
+    // The text from `offset` is cut until a place to cut starts an unchanged block. It is read
+    // up to such a block's first line, then, while no cut lands there, in stretches twice as long.
+    let want = 0;
+    for (;;) {
+      const stop = tailStarts.find((at) => at - offset >= want) ?? doc.length;
+      const stretchEnd = stop < doc.length ? doc.lineAt(stop).to : doc.length;
+      const stretch = doc.sliceString(offset, stretchEnd);
+      // Nothing outside the stretch changed, and the old note needed no whole reading.
+      if (readWhole(stretch)) return null;
+      const pieces = blocks.slice(0, head).map((b) => b.src);
+      let pieceStart = 0;
+      let resume = -1;
+      const stopped = pieceCuts(stretch, 0, (cut) => {
+        pieces.push(stretch.slice(pieceStart, cut));
+        pieceStart = cut;
+        if (!starts.has(offset + cut)) return false;
+        resume = starts.get(offset + cut);
+        return true;
+      });
+      if (stopped < 0) return null;
+      if (resume >= 0) {
+        for (let i = resume; i < blocks.length; i++) pieces.push(blocks[i].src);
+        return pieces;
+      }
+      if (stretchEnd === doc.length) {
+        if (pieceStart < stretch.length) pieces.push(stretch.slice(pieceStart));
+        return pieces;
+      }
+      want = 2 * (stretchEnd - offset);
+    }
   }
 
   // The drawn nodes of the block that holds source offset `offset` (the block map), or null. In a
