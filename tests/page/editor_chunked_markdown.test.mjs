@@ -1,11 +1,13 @@
 // The editor's Markdown parsed in chunks: after any series of edits the syntax tree has the nodes
-// of a whole-document parse, and a change parses its own chunk again, not the note.
+// of a whole-document parse, a change parses its own chunk again, not the note, and chunks far
+// from the view are parsed once it comes to them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { markdown } from '@codemirror/lang-markdown';
-import { ChangeSet } from '@codemirror/state';
+import { ChangeSet, EditorState } from '@codemirror/state';
+import { ParseContext } from '@codemirror/language';
 import { TreeFragment } from '@lezer/common';
-import { markdownChunked, nextCut } from '../../src/renderer/editing/chunked_markdown.js';
+import { SKIP_MARGIN, markdownChunked, nextCut } from '../../src/renderer/editing/chunked_markdown.js';
 
 const plain = markdown().language.parser;
 const chunked = markdownChunked().language.parser;
@@ -131,4 +133,24 @@ test('chunks are cut only before prose after a blank line, outside fences and HT
     ['a\nb\nc\n', 6],
   ];
   for (const [text, cut] of cases) assert.equal(nextCut(text, 0), cut, JSON.stringify(text));
+});
+
+test('chunks far from the view wait until it comes to them, then parse as a whole parse does', () => {
+  const long = Array.from({ length: 12 }, () => note).join('');
+  const state = EditorState.create({ doc: long });
+  const named = (tree, from) => nodes(tree).filter((n) => Number(n.split('@')[1].split('-')[0]) >= from);
+  // The editor's parse of the note with the view at its top (as the editor runs it).
+  const cx = ParseContext.create(chunked, state, { from: 0, to: 1000 });
+  assert.equal(cx.work(() => false), true);
+  assert.equal(cx.tree.length, long.length, 'the tree spans the note');
+  assert.ok(named(cx.tree, 0).length > 0, 'the view is parsed');
+  assert.deepEqual(named(cx.tree, 1000 + 2 * SKIP_MARGIN), [], 'nothing far below the view is');
+  // Scrolled to the end, the parse is restarted and the end is parsed; the whole note in view has
+  // the nodes of a whole-document parse.
+  cx.updateViewport({ from: long.length - 1000, to: long.length });
+  assert.equal(cx.work(() => false), true);
+  assert.ok(named(cx.tree, long.length - 1000).length > 0, 'the end is parsed once in view');
+  cx.updateViewport({ from: 0, to: long.length });
+  assert.equal(cx.work(() => false), true);
+  assert.deepEqual(nodes(cx.tree), nodes(plain.parse(long)));
 });

@@ -8,8 +8,8 @@
 // once; through anonymous nodes it would walk every block before the view at each change.)
 //
 // editor.js use:  markdownChunked()   in place of   markdown()
-import { Parser, Tree } from '@lezer/common';
-import { Language, LanguageSupport } from '@codemirror/language';
+import { NodeType, Parser, Tree } from '@lezer/common';
+import { Language, LanguageSupport, ParseContext } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
 
 // A chunk ends at the first place to cut after this many characters.
@@ -28,6 +28,13 @@ const HTML_BLOCKS = [
 ];
 
 const chunkTrees = new WeakSet(); // the anonymous nodes made for chunks
+const skippedTrees = new WeakSet(); // stand-ins for runs of chunks far from the view, not parsed
+
+// Chunks this far (in characters) outside the editor's viewport are not parsed until they come
+// near it: a long note just opened is parsed around the view only, and the rest waits until it
+// is scrolled to (the editor restarts the parse then), instead of being parsed in the background
+// while the user types.
+export const SKIP_MARGIN = 16 * 1024;
 
 // Where the next chunk may start at or after `from` (a chunk start): the start of the first line
 // at which a cut is allowed once `minChars` are behind, or at a cut where `stopAt(pos)` is true;
@@ -74,11 +81,13 @@ function reusableChunks(fragments) {
     const { tree } = f;
     for (let i = 0; i < tree.children.length; i++) {
       const child = tree.children[i];
-      if (!chunkTrees.has(child)) continue;
       const start = tree.positions[i] - f.offset;
       const end = start + child.length;
-      if ((start > f.from || (start === 0 && f.from === 0 && !f.openStart)) && end < f.to) {
-        found.set(start, { tree: child, end });
+      const skipped = skippedTrees.has(child);
+      if (!skipped && !chunkTrees.has(child)) continue;
+      // (A stand-in may end where the fragment does: nothing after it was read.)
+      if ((start > f.from || (start === 0 && f.from === 0 && !f.openStart)) && (end < f.to || (skipped && end === f.to))) {
+        found.set(start, { tree: child, end, skipped });
       }
     }
   }
@@ -110,29 +119,59 @@ class ChunkedParse {
     if (this.pos >= this.length || (this.stoppedAt !== null && this.pos >= this.stoppedAt)) {
       return new Tree(this.owner.topType, this.children, this.positions, this.pos);
     }
+    const near = this.nearView(SKIP_MARGIN);
     const reused = this.reuse.get(this.pos);
-    if (reused) {
-      this.children.push(reused.tree);
-      this.positions.push(this.pos);
-      this.pos = reused.end;
+    // A stand-in is taken over while its text is still some way from the view (the editor still
+    // knows it was skipped); once the view has come half-way to it, its chunks are parsed.
+    const closer = reused?.skipped ? this.nearView(SKIP_MARGIN / 2) : null;
+    if (reused && !(closer && reused.end > closer.from && this.pos < closer.to)) {
+      this.add(reused.tree, reused.end);
       return null;
     }
+    if (near && this.pos < near.from) {
+      // Far before the view: skipped up to a place to cut near it.
+      return this.skip(this.cutAfter(this.pos, near.from - this.pos));
+    }
+    if (near && this.pos >= near.to) return this.skip(this.length);
     const end = this.cutAfter(this.pos);
     const chunk = this.owner.inner.parse(this.input.read(this.pos, end));
     chunkTrees.add(chunk);
-    this.children.push(chunk);
-    this.positions.push(this.pos);
-    this.pos = end;
+    this.add(chunk, end);
     return null;
   }
 
-  // The end of the chunk that starts at `from`: read in growing windows until a cut is found.
-  cutAfter(from) {
-    let size = CHUNK_CHARS * 4;
+  add(tree, end) {
+    this.children.push(tree);
+    this.positions.push(this.pos);
+    this.pos = end;
+  }
+
+  // Leaves [pos, end) unparsed, to be parsed once the editor shows it.
+  skip(end) {
+    const cx = ParseContext.get();
+    const stand = new Tree(NodeType.none, [], [], end - this.pos);
+    skippedTrees.add(stand);
+    cx.skipUntilInView(this.pos, end);
+    this.add(stand, end);
+    return null;
+  }
+
+  // The range `margin` around the editor's viewport, or null when there is no viewport to go by
+  // (a parse outside the editor's view, which parses everything).
+  nearView(margin) {
+    const cx = ParseContext.get();
+    if (!cx?.viewport) return null;
+    return { from: cx.viewport.from - margin, to: cx.viewport.to + margin };
+  }
+
+  // The end of the chunk that starts at `from`, at least `minChars` long (unless an earlier
+  // chunk can be taken over there): read in growing windows until a cut is found.
+  cutAfter(from, minChars = CHUNK_CHARS) {
+    let size = Math.max(CHUNK_CHARS, minChars) * 4;
     for (;;) {
       const to = Math.min(this.length, from + size);
       const text = this.input.read(from, to);
-      const cut = nextCut(text, CHUNK_CHARS, (pos) => this.reuse.has(pos), from);
+      const cut = nextCut(text, minChars, (pos) => this.reuse.has(pos), from);
       if (cut < text.length || to === this.length) return from + cut;
       size *= 4;
     }
