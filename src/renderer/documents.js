@@ -1,7 +1,7 @@
 // Open documents as tabs: the tab list, the active tab, opening, switching, closing, saving,
 // autosave and the quit question. The single editor view always shows the active tab.
 import { baseName, failureText, quitMessage } from './status_text.js';
-import { keepTabText, setTabText } from './app/tab_text.js';
+import { keepTabText, setTabText, showTabText } from './app/tab_text.js';
 
 export const UNTITLED = '未命名';
 export const AUTOSAVE_MS = 3000;
@@ -72,6 +72,7 @@ export class Documents {
     const tab = this.activeTab();
     if (!tab) return;
     view.setState(this.d.newState(tab.doc, tab));
+    showTabText(tab, view.state.doc);
     this.d.rehighlight();
     requestAnimationFrame(() => {
       // The tab may have been left again before the frame came.

@@ -191,40 +191,56 @@ export function blockPieces(text) {
 // position it stopped at, `text.length` at the end, or -1 when the note must be read whole after
 // all (a fence line inside a formula block). The caller has checked readWhole(text).
 export function pieceCuts(text, from, onCut) {
-  let fence = null; // the run (``` or ~~~) that opened a code fence
-  let closer = null; // ends an open formula block
-  let afterBlank = false;
-  // Most lines are looked at by their first characters only: no line is copied or matched
-  // unless it may open or close a fence or a formula block.
+  const walk = new CutWalk();
   for (let pos = from; pos < text.length; ) {
     let end = text.indexOf('\n', pos);
     if (end < 0) end = text.length;
+    const cut = walk.line(text, pos, end, pos > from);
+    if (cut < 0) return -1;
+    if (cut > 0 && onCut(pos)) return pos;
+    pos = end + 1;
+  }
+  return text.length;
+}
+
+// The walk over a note's lines that finds where pieces may start: it follows code fences and
+// formula blocks, which a piece never starts inside. Most lines are looked at by their first
+// characters only: no line is copied or matched unless it may open or close one of them.
+class CutWalk {
+  constructor() {
+    this.fence = null; // the run (``` or ~~~) that opened a code fence
+    this.closer = null; // ends an open formula block
+    this.afterBlank = false;
+  }
+
+  // Takes the line text[pos, end); `mayCut` is false for the walk's first line. Answers 1 when a
+  // piece may start at it, 0 when not, -1 when the note must be read whole after all (a fence
+  // line inside a formula block).
+  line(text, pos, end, mayCut) {
     let lead = pos; // first character that is not a space
     while (lead < end && text.charCodeAt(lead) === 32) lead++;
     // Only spaces: a tab keeps a paragraph or a table going.
     const blank = lead === end;
-    if (!blank && afterBlank && !fence && !closer && pos > from && startsPiece(text, pos)) {
-      if (onCut(pos)) return pos;
-    }
+    const cut = !blank && this.afterBlank && !this.fence && !this.closer && mayCut && startsPiece(text, pos) ? 1 : 0;
     let mark = lead; // first character that is neither a space nor a tab
     while (mark < end && (text.charCodeAt(mark) === 9 || text.charCodeAt(mark) === 32)) mark++;
     const c = text.charCodeAt(mark);
     const f = c === 96 || c === 126 ? FENCE_LINE.exec(text.slice(pos, end)) : null; // ` or ~
-    if (fence) {
-      if (f && f[1][0] === fence[0] && f[1].length >= fence.length && text.slice(pos, end).trim() === f[1]) fence = null;
-    } else if (closer) {
+    if (this.fence) {
+      const fence = this.fence;
+      if (f && f[1][0] === fence[0] && f[1].length >= fence.length && text.slice(pos, end).trim() === f[1]) this.fence = null;
+    } else if (this.closer) {
       if (f) return -1;
-      if (closer(text.slice(pos, end))) closer = null;
+      if (this.closer(text.slice(pos, end))) this.closer = null;
     } else if (f) {
-      fence = f[1];
+      this.fence = f[1];
     } else if (lead - pos <= 3 && (c === 36 || c === 92)) {
       // $ or \ after at most three spaces
-      closer = opener(text.slice(pos, end));
+      this.closer = opener(text.slice(pos, end));
     }
-    afterBlank = blank;
-    pos = end + 1;
+    this.afterBlank = blank;
+    return cut;
   }
-  return text.length;
 }
 
 // Whether the line at `pos` (not blank) may start a piece: see PIECE_START.

@@ -141,11 +141,11 @@ export class Preview {
     // The editor's document (its line breaks are "\n") is read around its changes only; a text
     // is read whole.
     const doc = this.getDoc?.() ?? null;
-    let text = null;
-    if (!doc) {
-      text = this.getText() ?? '';
-      if (text.includes('\r')) text = text.replace(/\r\n|\r/g, '\n');
-    }
+    const readText = () => {
+      const whole = this.getText() ?? '';
+      return whole.includes('\r') ? whole.replace(/\r\n|\r/g, '\n') : whole;
+    };
+    const text = doc ? null : readText();
     // A render that a newer one cancels settles as well; those who wait for the preview to settle
     // look at `rendered` again (see settled()).
     this.superseded?.();
@@ -170,7 +170,8 @@ export class Preview {
     this.diagrams = Promise.resolve();
     try {
       const options = { anchor: this.getAnchor?.() ?? 0, onSlice, onDone };
-      if (doc) this.blocks.updateDoc(doc, options);
+      // (The text, when the document must be read whole: the string the tab holds, if current.)
+      if (doc) this.blocks.updateDoc(doc, { ...options, text: readText });
       else this.blocks.update(text, options);
     } catch (err) {
       // The last good blocks stay; the document itself is untouched.

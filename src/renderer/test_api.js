@@ -25,16 +25,9 @@ export function probePath(reportPath) {
 export function installTestApi(target, deps) {
   const { view, docs, layout, bridge } = deps;
 
+  // (The editor's update marks the tab edited and keeps its new text.)
   const setDoc = (text) => {
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: String(text) } });
-    const tab = docs.activeTab();
-    if (tab && !tab.epub) {
-      tab.doc = view.state.doc.toString();
-      if (!tab.dirty) {
-        tab.dirty = true;
-        docs.renderTabs();
-      }
-    }
   };
 
   const jumpTo = (pos) => {

@@ -11,6 +11,7 @@
 //     notice, flash: flashStatus, refreshDir: (dir) => panels.tree?.refreshDir?.(dir),
 //     folders: () => [...] });
 //   disk.attach();
+import { showTabText } from './tab_text.js';
 
 export const SYNC_MS = 200;
 export const RESYNC_MS = 2000;
@@ -184,6 +185,7 @@ export class DiskChanges {
     }
     // The editor's update marked the tab as edited; it holds the file's text.
     tab.doc = text;
+    if (this.docs.activeId === tab.id) showTabText(tab, this.view.state.doc);
     tab.dirty = false;
     this.docs.renderTabs();
   }

@@ -6,6 +6,7 @@
 // documents.js use:
 //   keepTabText(tab);               // once, when the tab is made: `tab.doc` becomes lazy
 //   setTabText(tab, update.state.doc);   // on an edit (a string is taken as well)
+//   showTabText(tab, view.state.doc);     // the editor was given the tab's string
 // app.js use (on every editor update with a document change):
 //   followCounts(update);
 // preview use:
@@ -54,8 +55,17 @@ export function setTabText(tab, text) {
   }
 }
 
-// The editor document that holds the tab's text, or null while the text is a string (just
-// opened or set); the preview reads it around its changes instead of as one string.
+// The editor now shows the tab's text (the string it holds) as `doc`: the document is kept with
+// the string, which stays what `tab.doc` answers until the next edit.
+export function showTabText(tab, doc) {
+  const held = texts.get(tab);
+  if (!held || held.rope !== null) return;
+  held.rope = doc;
+  held.from = doc;
+}
+
+// The editor document that holds the tab's text, or null when there is none (a text set but not
+// shown yet); the preview reads it around its changes instead of as one string.
 export function tabDocument(tab) {
   return (tab && texts.get(tab)?.rope) ?? null;
 }

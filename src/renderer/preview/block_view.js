@@ -203,7 +203,9 @@ export class BlockView {
     return this.show(null, doc, options);
   }
 
-  show(text, doc, { anchor = 0, onSlice = null, onDone = null } = {}) {
+  // (For a document, `text()` may answer its text when it is read whole, as a string already at
+  // hand.)
+  show(text, doc, { anchor = 0, onSlice = null, onDone = null, text: readText = null } = {}) {
     const job = ++this.job;
     if (!this.intact()) {
       // Something else drew into the element (a book's chapter): it stays until the first block
@@ -214,7 +216,7 @@ export class BlockView {
     }
     let pieces = doc ? this.piecesForDoc(doc) : null;
     if (pieces === null) {
-      if (text === null) text = doc.toString();
+      if (text === null) text = readText?.() ?? doc.toString();
       pieces = this.piecesFor(text);
       // A note that used definitions across blocks is read whole while it still may have them.
       if (this.whole && text.includes(']:')) pieces = text === '' ? [] : [text];
@@ -436,7 +438,10 @@ export class BlockView {
       if (this.windowed && put) this.fitWindow(keep);
       if (put) onSlice?.(drawn);
       if (next < indices.length) {
-        this.later(step);
+        // In a window, one slice a frame: what it put in is laid out and painted, and keys pressed
+        // meanwhile are handled, before the next one.
+        if (this.windowed) this.afterFrame(step);
+        else this.later(step);
         return false;
       }
       // Everything is drawn: blocks that cannot stand alone are read again together.
@@ -760,6 +765,16 @@ export class BlockView {
     } else {
       setTimeout(fn, 0);
     }
+  }
+
+  // Runs `fn` in a task after the next frame.
+  afterFrame(fn) {
+    const win = this.element.ownerDocument.defaultView;
+    if (typeof win?.requestAnimationFrame !== 'function') {
+      this.later(fn);
+      return;
+    }
+    win.requestAnimationFrame(() => this.later(fn));
   }
 
   // Releases the message channel.
