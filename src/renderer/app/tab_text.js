@@ -59,7 +59,8 @@ export function setTabText(tab, text) {
 // the string, which stays what `tab.doc` answers until the next edit.
 export function showTabText(tab, doc) {
   const held = texts.get(tab);
-  if (!held || held.rope !== null) return;
+  // (An edit not read as a string yet is the newer text.)
+  if (!held || (held.rope && held.from !== held.rope)) return;
   held.rope = doc;
   held.from = doc;
 }
