@@ -320,43 +320,51 @@ test('where long notes keep only a window of blocks, the window math holds', asy
   assert.equal(scale.perChar(), 1.5);
 });
 
-test('a long note keeps a window of its blocks, and the whole note still renders as a full render', async () => {
-  // No layout here: a pane of fixed size at the top of the page, every block of no height, so the
-  // window is what the estimates put in view.
-  const element = window.document.createElement('article');
-  window.document.body.append(element);
-  const scroller = {
-    clientHeight: 400,
-    scrollTop: 0,
-    getBoundingClientRect: () => ({ top: 0 }),
-    addEventListener() {},
-    removeEventListener() {},
-  };
-  const blocks = new BlockView(element, render.renderBlock, { scroller, windowChars: 2000, margin: 200 });
-  const rnd = random(5);
-  let text = Array.from({ length: 12 }, () => PROSE + CODE_AND_MATH.replace('```mermaid', '```js')).join('\n');
-  for (let step = 0; step < 30; step++) {
-    await new Promise((resolve) => blocks.update(text, { anchor: Math.floor(rnd() * text.length), onDone: resolve }));
-    assert.ok(blocks.windowed, 'the note is long enough for a window');
-    const shown = blocks.blocks.filter((b) => b.shown);
-    assert.ok(shown.length > 0, `step ${step}: something is shown`);
-    // (An edit may join every block into one: raw HTML left open, definitions used across blocks.)
-    if (blocks.blocks.length >= 10) {
-      assert.ok(shown.length < blocks.blocks.length / 2, `step ${step}: ${shown.length} of ${blocks.blocks.length} shown`);
+for (const given of ['text', 'editor document']) {
+  test(`a long note keeps a window of its blocks, and the whole note still renders as a full render (${given})`, async () => {
+    // No layout here: a pane of fixed size at the top of the page, every block of no height, so the
+    // window is what the estimates put in view.
+    const element = window.document.createElement('article');
+    window.document.body.append(element);
+    const scroller = {
+      clientHeight: 400,
+      scrollTop: 0,
+      getBoundingClientRect: () => ({ top: 0 }),
+      addEventListener() {},
+      removeEventListener() {},
+    };
+    const blocks = new BlockView(element, render.renderBlock, { scroller, windowChars: 2000, margin: 200 });
+    const rnd = random(5);
+    let text = Array.from({ length: 12 }, () => PROSE + CODE_AND_MATH.replace('```mermaid', '```js')).join('\n');
+    let doc = Text.of(text.split('\n'));
+    for (let step = 0; step < 30; step++) {
+      const anchor = Math.floor(rnd() * text.length);
+      await new Promise((resolve) =>
+        given === 'text' ? blocks.update(text, { anchor, onDone: resolve }) : blocks.updateDoc(doc, { anchor, onDone: resolve }),
+      );
+      assert.ok(blocks.windowed, 'the note is long enough for a window');
+      const shown = blocks.blocks.filter((b) => b.shown);
+      assert.ok(shown.length > 0, `step ${step}: something is shown`);
+      // (An edit may join every block into one: raw HTML left open, definitions used across blocks.)
+      if (blocks.blocks.length >= 10) {
+        assert.ok(shown.length < blocks.blocks.length / 2, `step ${step}: ${shown.length} of ${blocks.blocks.length} shown`);
+      }
+      // The element holds a run of neighbouring blocks, in order, and nothing else.
+      const first = blocks.blocks.findIndex((b) => b.shown);
+      const run = blocks.blocks.slice(first, first + shown.length);
+      assert.ok(run.every((b) => b.shown), `step ${step}: the shown blocks are neighbours`);
+      assert.deepEqual(Array.from(element.childNodes), run.flatMap((b) => b.nodes), `step ${step}`);
+      assert.equal(blocks.html(), fullHtml(text), `step ${step}:\n${JSON.stringify(text)}`);
+      const { from, to, insert } = randomChange(text, rnd);
+      text = text.slice(0, from) + insert + text.slice(to);
+      doc = doc.replace(from, to, Text.of(insert.split('\n')));
     }
-    // The element holds a run of neighbouring blocks, in order, and nothing else.
-    const first = blocks.blocks.findIndex((b) => b.shown);
-    const run = blocks.blocks.slice(first, first + shown.length);
-    assert.ok(run.every((b) => b.shown), `step ${step}: the shown blocks are neighbours`);
-    assert.deepEqual(Array.from(element.childNodes), run.flatMap((b) => b.nodes), `step ${step}`);
-    assert.equal(blocks.html(), fullHtml(text), `step ${step}:\n${JSON.stringify(text)}`);
-    text = edit(text, rnd);
-  }
-  // Shorter again, the note is shown whole.
-  blocks.update(PROSE);
-  assert.equal(blocks.windowed, false);
-  assert.equal(element.hasAttribute('data-window'), false);
-  assert.equal(element.innerHTML, fullHtml(PROSE));
-  blocks.destroy();
-  element.remove();
-});
+    // Shorter again, the note is shown whole.
+    blocks.update(PROSE);
+    assert.equal(blocks.windowed, false);
+    assert.equal(element.hasAttribute('data-window'), false);
+    assert.equal(element.innerHTML, fullHtml(PROSE));
+    blocks.destroy();
+    element.remove();
+  });
+}
