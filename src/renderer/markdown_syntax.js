@@ -221,7 +221,7 @@ class CutWalk {
     while (lead < end && text.charCodeAt(lead) === 32) lead++;
     // Only spaces: a tab keeps a paragraph or a table going.
     const blank = lead === end;
-    const cut = !blank && this.afterBlank && !this.fence && !this.closer && mayCut && startsPiece(text, pos) ? 1 : 0;
+    const cut = !blank && this.afterBlank && !this.fence && !this.closer && mayCut && mayStartPiece(text, pos) ? 1 : 0;
     let mark = lead; // first character that is neither a space nor a tab
     while (mark < end && (text.charCodeAt(mark) === 9 || text.charCodeAt(mark) === 32)) mark++;
     const c = text.charCodeAt(mark);
@@ -244,7 +244,7 @@ class CutWalk {
 }
 
 // Whether the line at `pos` (not blank) may start a piece: see PIECE_START.
-function startsPiece(text, pos) {
+export function mayStartPiece(text, pos) {
   const c = text.charCodeAt(pos);
   if (c < 128) return PIECE_START_ASCII[c] === 1;
   return PIECE_START.test(text[pos]);

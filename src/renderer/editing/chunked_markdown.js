@@ -11,12 +11,12 @@
 import { NodeType, Parser, Tree } from '@lezer/common';
 import { Language, LanguageSupport, ParseContext } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
+import { mayStartPiece } from '../markdown_syntax.js';
 
 // A chunk ends at the first place to cut after this many characters.
 export const CHUNK_CHARS = 4096;
 
-// A chunk starts only with a line of plain prose (see blockPieces in markdown_syntax.js).
-const PIECE_START = /^[^\s\-*+>|=_~`$\\<[:!#\d]/;
+// A chunk starts only with a line of plain prose, as a piece of the preview does (mayStartPiece).
 const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})/;
 // HTML blocks that run over blank lines, by the text that ends them.
 const HTML_BLOCKS = [
@@ -43,22 +43,27 @@ export function nextCut(text, minChars = CHUNK_CHARS, stopAt = () => false, base
   let fence = null;
   let closer = null;
   let afterBlank = false;
+  // Most lines are looked at by their first characters only (see CutWalk in markdown_syntax.js).
   for (let pos = 0; pos < text.length; ) {
     let end = text.indexOf('\n', pos);
     if (end < 0) end = text.length;
-    const line = text.slice(pos, end);
-    const blank = /^[ \t]*$/.test(line);
-    if (pos > 0 && afterBlank && !fence && !closer && PIECE_START.test(line)) {
+    let mark = pos; // first character that is neither a space nor a tab
+    while (mark < end && (text.charCodeAt(mark) === 32 || text.charCodeAt(mark) === 9)) mark++;
+    const blank = mark === end;
+    if (pos > 0 && afterBlank && !fence && !closer && mayStartPiece(text, pos)) {
       if (pos >= minChars || stopAt(base + pos)) return pos;
     }
-    const f = FENCE_LINE.exec(line);
+    const c = text.charCodeAt(mark);
+    const f = c === 96 || c === 126 ? FENCE_LINE.exec(text.slice(pos, end)) : null; // ` or ~
     if (fence) {
-      if (f && f[1][0] === fence[0] && f[1].length >= fence.length && line.trim() === f[1]) fence = null;
+      if (f && f[1][0] === fence[0] && f[1].length >= fence.length && text.slice(pos, end).trim() === f[1]) fence = null;
     } else if (closer) {
-      if (closer.test(line)) closer = null;
+      if (closer.test(text.slice(pos, end))) closer = null;
     } else if (f) {
       fence = f[1];
-    } else {
+    } else if (c === 60) {
+      // <
+      const line = text.slice(pos, end);
       for (const [open, close] of HTML_BLOCKS) {
         if (open.test(line)) {
           // The block may end on its own first line.

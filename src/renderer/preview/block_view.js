@@ -39,7 +39,7 @@ export const SYNC_CHARS = 48 * 1024;
 export const SLICE_MS = 16;
 // How long one slice may run in a window: what it puts in is laid out before the next frame, and
 // formulas and tables cost the engine about twice their rendering time.
-export const WINDOW_SLICE_MS = 8;
+export const WINDOW_SLICE_MS = 4;
 // How many blocks out of the window keep their rendered nodes for when they come back.
 export const KEEP_OUT_OF_WINDOW = 400;
 
