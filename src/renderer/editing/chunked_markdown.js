@@ -14,7 +14,7 @@ import { markdown } from '@codemirror/lang-markdown';
 import { mayStartPiece } from '../markdown_syntax.js';
 
 // A chunk ends at the first place to cut after this many characters.
-export const CHUNK_CHARS = 4096;
+export const CHUNK_CHARS = 2048;
 
 // A chunk starts only with a line of plain prose, as a piece of the preview does (mayStartPiece).
 const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})/;
