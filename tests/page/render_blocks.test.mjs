@@ -368,3 +368,24 @@ for (const given of ['text', 'editor document']) {
     element.remove();
   });
 }
+
+test('a window is filled even while the page paints no frames (a hidden window)', async () => {
+  const { window: still } = new JSDOM('<!doctype html><html><body></body></html>');
+  still.requestAnimationFrame = () => 1; // no frame ever comes
+  still.cancelAnimationFrame = () => {};
+  const element = still.document.createElement('article');
+  still.document.body.append(element);
+  const scroller = {
+    clientHeight: 400,
+    scrollTop: 0,
+    getBoundingClientRect: () => ({ top: 0 }),
+    addEventListener() {},
+    removeEventListener() {},
+  };
+  const blocks = new BlockView(element, createMarkdownRenderer(still).renderBlock, { scroller, windowChars: 2000, margin: 200, sliceMs: 0 });
+  const text = Array.from({ length: 12 }, () => PROSE).join('\n');
+  await new Promise((resolve) => blocks.update(text, { onDone: resolve }));
+  assert.ok(blocks.windowed);
+  assert.ok(blocks.blocks.filter((b) => b.shown).length > 1, 'the window was filled in several slices');
+  blocks.destroy();
+});

@@ -40,6 +40,8 @@ export const SLICE_MS = 16;
 // How long one slice may run in a window: what it puts in is laid out before the next frame, and
 // formulas and tables cost the engine about twice their rendering time.
 export const WINDOW_SLICE_MS = 4;
+// How long a slice of a window waits for a frame before it runs anyway.
+export const FRAME_WAIT_MS = 100;
 // How many blocks out of the window keep their rendered nodes for when they come back.
 export const KEEP_OUT_OF_WINDOW = 400;
 
@@ -767,14 +769,24 @@ export class BlockView {
     }
   }
 
-  // Runs `fn` in a task after the next frame.
+  // Runs `fn` in a task after the next frame, or after FRAME_WAIT_MS when no frame comes (a page
+  // that is not painted, in a window hidden or minimised, still gets the note put in).
   afterFrame(fn) {
     const win = this.element.ownerDocument.defaultView;
     if (typeof win?.requestAnimationFrame !== 'function') {
       this.later(fn);
       return;
     }
-    win.requestAnimationFrame(() => this.later(fn));
+    let ran = false;
+    const go = () => {
+      if (ran) return;
+      ran = true;
+      win.cancelAnimationFrame(frame);
+      win.clearTimeout(timer);
+      this.later(fn);
+    };
+    const frame = win.requestAnimationFrame(go);
+    const timer = win.setTimeout(go, FRAME_WAIT_MS);
   }
 
   // Releases the message channel.
