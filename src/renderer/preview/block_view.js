@@ -338,8 +338,9 @@ export class BlockView {
       end = start;
       tail--;
       starts.set(start, tail);
-      tailStarts.unshift(start);
+      tailStarts.push(start);
     }
+    tailStarts.reverse();
     // The text from `offset` is cut until a place to cut starts an unchanged block. It is read
     // up to such a block's first line, then, while no cut lands there, in stretches twice as long.
     let want = 0;
