@@ -6,6 +6,7 @@
 // again, and the syntax tree is the chunks' own document trees side by side under the document
 // node. (A named node per chunk lets the highlighter pass over the chunks before the view at
 // once; through anonymous nodes it would walk every block before the view at each change.)
+// Chunks far from the editor's view are left unparsed until it comes to them (see SKIP_MARGIN).
 //
 // editor.js use:  markdownChunked()   in place of   markdown()
 import { NodeType, Parser, Tree } from '@lezer/common';
@@ -16,7 +17,6 @@ import { mayStartPiece } from '../markdown_syntax.js';
 // A chunk ends at the first place to cut after this many characters.
 export const CHUNK_CHARS = 2048;
 
-// A chunk starts only with a line of plain prose, as a piece of the preview does (mayStartPiece).
 const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})/;
 // HTML blocks that run over blank lines, by the text that ends them.
 const HTML_BLOCKS = [
@@ -37,8 +37,10 @@ const skippedTrees = new WeakSet(); // stand-ins for runs of chunks far from the
 export const SKIP_MARGIN = 16 * 1024;
 
 // Where the next chunk may start at or after `from` (a chunk start): the start of the first line
-// at which a cut is allowed once `minChars` are behind, or at a cut where `stopAt(pos)` is true;
-// `text.length` at the end. `text` is the document from `from` on (or more than enough of it).
+// at which a cut is allowed (a line of plain prose after a blank line, as where a piece of the
+// preview may start, outside code fences and HTML blocks) once `minChars` are behind, or at a
+// cut where `stopAt(pos)` is true; `text.length` at the end. `text` is the document from `from`
+// on (or more than enough of it).
 export function nextCut(text, minChars = CHUNK_CHARS, stopAt = () => false, base = 0) {
   let fence = null;
   let closer = null;
@@ -172,7 +174,7 @@ class ChunkedParse {
   // The end of the chunk that starts at `from`, at least `minChars` long (unless an earlier
   // chunk can be taken over there): read in growing windows until a cut is found.
   cutAfter(from, minChars = CHUNK_CHARS) {
-    let size = Math.max(CHUNK_CHARS, minChars) * 4;
+    let size = minChars + CHUNK_CHARS * 4;
     for (;;) {
       const to = Math.min(this.length, from + size);
       const text = this.input.read(from, to);
