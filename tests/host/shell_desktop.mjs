@@ -86,12 +86,16 @@ export async function waitForWindow(title, timeoutMs = 10000) {
 
 export async function windowGone(id, timeoutMs = 10000) {
   const end = Date.now() + timeoutMs;
-  for (;;) {
-    const visible = await xdotool('search', '--onlyvisible', '--name', '.').catch(() => '');
-    if (!visible.split('\n').includes(id)) return;
+  while (await isShown(id)) {
     if (Date.now() > end) throw new Error(`window ${id} is still shown`);
     await sleep(100);
   }
+}
+
+// Whether window `id` is still shown.
+export async function isShown(id) {
+  const visible = await xdotool('search', '--onlyvisible', '--name', '.').catch(() => '');
+  return visible.split('\n').includes(id);
 }
 
 // Focuses a window and types into it as a person at the keyboard would.
