@@ -320,19 +320,22 @@ test('where long notes keep only a window of blocks, the window math holds', asy
   assert.equal(scale.perChar(), 1.5);
 });
 
+// A scrolling pane of fixed size at the top of the page, without layout.
+const fixedPane = () => ({
+  clientHeight: 400,
+  scrollTop: 0,
+  getBoundingClientRect: () => ({ top: 0 }),
+  addEventListener() {},
+  removeEventListener() {},
+});
+
 for (const given of ['text', 'editor document']) {
   test(`a long note keeps a window of its blocks, and the whole note still renders as a full render (${given})`, async () => {
     // No layout here: a pane of fixed size at the top of the page, every block of no height, so the
     // window is what the estimates put in view.
     const element = window.document.createElement('article');
     window.document.body.append(element);
-    const scroller = {
-      clientHeight: 400,
-      scrollTop: 0,
-      getBoundingClientRect: () => ({ top: 0 }),
-      addEventListener() {},
-      removeEventListener() {},
-    };
+    const scroller = fixedPane();
     const blocks = new BlockView(element, render.renderBlock, { scroller, windowChars: 2000, margin: 200 });
     const rnd = random(5);
     let text = Array.from({ length: 12 }, () => PROSE + CODE_AND_MATH.replace('```mermaid', '```js')).join('\n');
@@ -375,13 +378,7 @@ test('a window is filled even while the page paints no frames (a hidden window)'
   still.cancelAnimationFrame = () => {};
   const element = still.document.createElement('article');
   still.document.body.append(element);
-  const scroller = {
-    clientHeight: 400,
-    scrollTop: 0,
-    getBoundingClientRect: () => ({ top: 0 }),
-    addEventListener() {},
-    removeEventListener() {},
-  };
+  const scroller = fixedPane();
   const blocks = new BlockView(element, createMarkdownRenderer(still).renderBlock, { scroller, windowChars: 2000, margin: 200, sliceMs: 0 });
   const text = Array.from({ length: 12 }, () => PROSE).join('\n');
   await new Promise((resolve) => blocks.update(text, { onDone: resolve }));
