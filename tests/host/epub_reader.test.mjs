@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost } from './webdriver.mjs';
-import { recordingOpener, sleep, startDesktop, tempDir, typePath, waitForWindow } from './shell_desktop.mjs';
+import { answerChooser, recordingOpener, sleep, startDesktop, tempDir, waitForWindow } from './shell_desktop.mjs';
 import { richBook } from '../page/epub_books.mjs';
 
 const KEY = { ctrl: '\uE009', left: '\uE012', right: '\uE014' };
@@ -58,7 +58,7 @@ test('a book read through the dialog, the contents, the keys and its links, neve
   assert.notEqual(modeBefore, 'preview');
 
   await click('#btn-open-epub');
-  await typePath(await waitForWindow('打开文件'), file);
+  await answerChooser(await waitForWindow('打开文件'), file);
   const first = await atChapter(1, 30000);
   assert.deepEqual(
     { title: first.title, author: first.author, chapters: first.chapters, index: first.index, label: first.chapterLabel },

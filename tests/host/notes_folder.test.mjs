@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost } from './webdriver.mjs';
-import { focus, sleep, startDesktop, typePath, waitForWindow, xdotool } from './shell_desktop.mjs';
+import { answerChooser, focus, sleep, startDesktop, waitForWindow, xdotool } from './shell_desktop.mjs';
 
 const BIG = 10000;
 let desk;
@@ -64,12 +64,7 @@ test('a notes folder is browsed, searched, organised and outlined', async () => 
   // Open the folder through the native dialog, as a person would.
   // The click answers only once the dialog is gone, so it is not waited for here.
   const clicked = click('#btn-open-folder');
-  const dialog = await waitForWindow('选择文件夹');
-  await focus(dialog);
-  // The chooser starts on recent files, where a typed path goes nowhere: home first.
-  await xdotool('key', '--clearmodifiers', 'alt+Home');
-  await sleep(500);
-  await typePath(dialog, notes + '/');
+  await answerChooser(await waitForWindow('选择文件夹'), notes, { folder: true });
   await clicked;
   await waitFor('return document.querySelectorAll("#filetree .tree-row").length > 1');
   assert.deepEqual(await treeNames(), ['notes', 'big', '图片', '日记', '顶层.md'], 'folders first, hidden ones left out');

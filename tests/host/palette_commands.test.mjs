@@ -8,7 +8,13 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { startHost } from './webdriver.mjs';
-import { focus, sleep, startDesktop, tempDir, typePath, waitForWindow, windowGone, xdotool } from './shell_desktop.mjs';
+import {
+  answerChooser as answerChooserWindow,
+  sleep,
+  startDesktop,
+  tempDir,
+  waitForWindow,
+} from './shell_desktop.mjs';
 import { richBook } from '../page/epub_books.mjs';
 import { COMMAND_TABLE } from '../../src/renderer/tools/command_list.js';
 
@@ -76,22 +82,9 @@ async function note(text, needle, caret = false) {
   }
 }
 
-// Answers a native file chooser titled `title` with `file` typed into its location field. A
-// folder is entered first and then chosen; the chooser starts in its recent files, where a typed
-// folder is not entered, so it goes to the home folder first.
+// Answers the native file chooser titled `title` with `file`, a folder when `folder` is set.
 async function answerChooser(title, file, folder = false) {
-  const id = await waitForWindow(title);
-  if (folder) {
-    await focus(id);
-    await xdotool('key', '--clearmodifiers', 'alt+Home');
-    await sleep(300);
-  }
-  await typePath(id, folder ? `${file}/` : file);
-  if (folder) {
-    await sleep(300);
-    await xdotool('key', 'Return');
-  }
-  await windowGone(id);
+  await answerChooserWindow(await waitForWindow(title), file, { folder });
 }
 
 // Edit commands on a selected word: the text after the command.

@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { startHost } from './webdriver.mjs';
-import { focus, isShown, sleep, startDesktop, typePath, waitForWindow, xdotool } from './shell_desktop.mjs';
+import { answerChooser, sleep, startDesktop, waitForWindow } from './shell_desktop.mjs';
 
 // A 2 × 2 red PNG, so the note's image needs no file next to it.
 const PNG =
@@ -149,20 +149,11 @@ test('a rich note exports to a file that Chromium shows like the preview', async
   const dir = fs.mkdtempSync(path.join(root, 'export-'));
   await click('#btn-export');
   // A bare name: the dialog adds the HTML filter's extension.
-  const dialog = await waitForWindow('另存为');
-  await typePath(dialog, path.join(dir, '富文本'));
+  await answerChooser(await waitForWindow('另存为'), path.join(dir, '富文本'));
   // The flash lasts 1.8 s; the file itself is what counts.
   const file = path.join(dir, '富文本.html');
-  const typed = Date.now();
-  let retyped = false;
-  for (const end = typed + 20000; !(fs.existsSync(file) && fs.statSync(file).size > 0); await sleep(100)) {
+  for (const end = Date.now() + 20000; !(fs.existsSync(file) && fs.statSync(file).size > 0); await sleep(100)) {
     if (Date.now() > end) throw new Error('no HTML file was exported');
-    // Keys sent before the dialog's location box could take them are lost: the dialog is still
-    // there, so the name is typed again, once.
-    if (!retyped && Date.now() > typed + 5000 && (await isShown(dialog))) {
-      retyped = true;
-      await typePath(dialog, path.join(dir, '富文本'));
-    }
   }
   await sleep(200);
   const html = fs.readFileSync(file, 'utf8');

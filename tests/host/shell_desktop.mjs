@@ -113,6 +113,32 @@ export async function typePath(id, text) {
   await xdotool('key', 'Return');
 }
 
+// Answers the native file chooser `id` with `target` typed into its location box, and waits
+// until it is gone. A folder is entered first and then chosen; the chooser may start in its
+// recent files, where a typed folder is not entered, so it goes to the home folder first. Keys
+// sent before the chooser's location box takes them are lost, so when the chooser is still
+// there after a while the answer is typed once more.
+export async function answerChooser(id, target, { folder = false } = {}) {
+  for (let attempt = 0; ; attempt++) {
+    if (folder) {
+      await focus(id);
+      await xdotool('key', '--clearmodifiers', 'alt+Home');
+      await sleep(300);
+    }
+    await typePath(id, folder ? `${target.replace(/\/+$/, '')}/` : target);
+    if (folder) {
+      await sleep(300);
+      if (await isShown(id)) await xdotool('key', 'Return');
+    }
+    if (attempt === 1) return windowGone(id);
+    const gone = await windowGone(id, 5000).then(
+      () => true,
+      () => false,
+    );
+    if (gone) return;
+  }
+}
+
 // The message dialog showing `text`: its buttons (name and centre on the screen) and labels.
 export async function readDialog(text, env, timeoutSeconds = 10) {
   const { stdout } = await run(

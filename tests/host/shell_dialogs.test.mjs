@@ -6,12 +6,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startHost } from './webdriver.mjs';
 import {
+  answerChooser,
   clickAt,
   focus,
   readDialog,
-  sleep,
   startDesktop,
-  typePath,
   waitForWindow,
   xdotool,
 } from './shell_desktop.mjs';
@@ -44,18 +43,13 @@ test('the open dialog answers the chosen file or folder, and null when cancelled
   const file = path.join(notes, 'first.md');
   const picked = await withDialog(
     ['dialog.open', { title: 'Pick a note', filters: [{ name: 'Markdown', extensions: ['md'] }] }],
-    async () => typePath(await waitForWindow('Pick a note'), file),
+    async () => answerChooser(await waitForWindow('Pick a note'), file),
   );
   assert.deepEqual(picked, { ok: true, value: file });
 
   const folder = await withDialog(
     ['dialog.open', { title: 'Pick a folder', directory: true, defaultPath: notes }],
-    async () => {
-      const id = await waitForWindow('Pick a folder');
-      await typePath(id, path.join(notes, 'folder') + '/');
-      await sleep(300);
-      await xdotool('key', 'Return');
-    },
+    async () => answerChooser(await waitForWindow('Pick a folder'), path.join(notes, 'folder'), { folder: true }),
   );
   assert.deepEqual(folder, { ok: true, value: path.join(notes, 'folder') });
 
