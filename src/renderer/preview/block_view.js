@@ -9,9 +9,9 @@
 // between.
 //
 // A long note (over WINDOW_CHARS) keeps only the blocks near the view of the scrolling pane in
-// the element; two spacers drawn by the style sheet (the element's ::before and ::after, sized by
-// --window-above and --window-below) stand for the blocks above and below, at their measured
-// heights or, for blocks not shown yet, at heights estimated from their length. Scrolling the pane
+// the element; the element's top and bottom padding, grown by --window-above and --window-below
+// (preview/blocks.css), stand for the blocks above and below, at their measured heights or, for
+// blocks not shown yet, at heights estimated from their length. Scrolling the pane
 // moves the window; blocks that leave it keep their nodes for a while, so scrolling back costs
 // nothing. The engine then lays out a few screens, whatever the note's length.
 //
@@ -542,13 +542,17 @@ export class BlockView {
     const pane = this.scroller;
     if (!pane || pane.clientHeight === 0 || !this.element.isConnected) return null;
     const style = this.element.ownerDocument.defaultView.getComputedStyle(this.element);
+    // The padding without the part that stands for blocks out of the window.
+    const spacer = (name) => (this.element.hasAttribute('data-window') ? parseFloat(style.getPropertyValue(name)) || 0 : 0);
     const base =
       this.element.getBoundingClientRect().top -
       pane.getBoundingClientRect().top +
       pane.scrollTop +
-      parseFloat(style.paddingTop || '0') +
+      parseFloat(style.paddingTop || '0') -
+      spacer('--window-above') +
       parseFloat(style.borderTopWidth || '0');
-    return { top: pane.scrollTop - base, height: pane.clientHeight, base, paddingBottom: parseFloat(style.paddingBottom || '0') };
+    const paddingBottom = parseFloat(style.paddingBottom || '0') - spacer('--window-below');
+    return { top: pane.scrollTop - base, height: pane.clientHeight, base, paddingBottom };
   }
 
   // Chooses the blocks of the window: around the pane's view, or, with `first` (a block index),
