@@ -20,6 +20,7 @@ import hljs from 'highlight.js';
 import katex from 'katex';
 import DOMPurify from 'dompurify';
 import { blockPieces, codeRenderer, escapeHtml, markdownExtensions } from './markdown_syntax.js';
+import { inlineInSegments } from './markdown_inline_segments.js';
 import { wrapMedia } from './markdown_media.js';
 import { parkLocalImageSource } from './preview/local_image_paths.js';
 
@@ -60,12 +61,13 @@ function renderNonce() {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
+const DIALECT = { gfm: true, breaks: true };
+
 // The parser of the page's Markdown dialect. `sink(tex, display)` answers the text that stands
 // for a formula in the parser's output.
 export function markdownParser(sink) {
   const parser = new Marked({
-    gfm: true,
-    breaks: true,
+    ...DIALECT,
     extensions: markdownExtensions(sink),
     renderer: { code: codeRenderer(hljs) },
   });
@@ -73,17 +75,30 @@ export function markdownParser(sink) {
   return parser;
 }
 
+// The options of a lexer that reads like the parser's but keeps no state between reads: the
+// footnote extension counts every reference it reads, so a trial read must go without it (a
+// footnote reference is then plain text, which keeps the trial on the safe side).
+let trialOptions = null;
+export function trialLexer(lexer) {
+  trialOptions ??= new Marked({ ...DIALECT, extensions: markdownExtensions(() => '') }).defaults;
+  const trial = new Lexer(trialOptions);
+  trial.tokens.links = lexer.tokens.links;
+  return trial;
+}
+
 // The parser's tokens for `text` (any line-break convention), read piece by piece (see
 // blockPieces) into one token list, so that reference definitions and the inline pass span the
-// whole note as with a single read. The parser's token walkers (footnotes) run as well.
+// whole note as with a single read; a long paragraph's inline pass goes by segments (see
+// markdown_inline_segments.js). The parser's token walkers (footnotes) run as well.
 export function lexInPieces(parser, text) {
   const lexer = new Lexer(parser.defaults);
   for (const piece of blockPieces(String(text).replace(/\r\n|\r/g, '\n'))) {
     lexer.blockTokens(piece, lexer.tokens);
   }
+  let trial = null;
   for (const { src, tokens } of lexer.inlineQueue) {
     lexer.state.inRawBlock = false;
-    lexer.inlineTokens(src, tokens);
+    inlineInSegments(lexer, src, tokens, () => (trial ??= trialLexer(lexer)));
   }
   lexer.inlineQueue = [];
   if (parser.defaults.walkTokens) parser.walkTokens(lexer.tokens, parser.defaults.walkTokens);
