@@ -19,7 +19,7 @@ import markedFootnote from 'marked-footnote';
 import hljs from 'highlight.js';
 import katex from 'katex';
 import DOMPurify from 'dompurify';
-import { blockPieces, codeRenderer, escapeHtml, markdownExtensions } from './markdown_syntax.js';
+import { blockPieces, codeRenderer, escapeHtml, markdownExtensions, mayBeSetextHeading } from './markdown_syntax.js';
 import { inlineInSegments } from './markdown_inline_segments.js';
 import { wrapMedia } from './markdown_media.js';
 import { parkLocalImageSource } from './preview/local_image_paths.js';
@@ -70,6 +70,8 @@ export function markdownParser(sink) {
     ...DIALECT,
     extensions: markdownExtensions(sink),
     renderer: { code: codeRenderer(hljs) },
+    // (false: the parser's own reading; nothing: not a setext heading.)
+    tokenizer: { lheading: (src) => (mayBeSetextHeading(src) ? false : undefined) },
   });
   parser.use(markedFootnote(FOOTNOTE_OPTIONS));
   return parser;

@@ -71,6 +71,16 @@ export function matchBlockFormula(src) {
 const MARK_RULE = /^==([^=\n]+?)==/;
 const UNDERLINE_RULE = /^\+\+([^+\n]+?)\+\+/;
 
+// Whether a setext heading (a paragraph underlined with "=" or "-") may start `src`: only when an
+// underline appears before the first blank line. The parser's own pattern for these headings
+// walks the whole text character by character before it gives up, which in the page's engine
+// costs seconds for a paragraph of a few hundred kilobytes; this test answers most texts at once.
+export function mayBeSetextHeading(src) {
+  const blank = src.search(/\n[ \t]*\n/);
+  const head = blank < 0 ? src : src.slice(0, blank + 1);
+  return /\n {0,3}(?:=+|-+)[ \t]*(?:\n|$)/.test(head);
+}
+
 // The four syntax extensions, in the order they are registered. `sink(tex, display)` answers the
 // HTML text that stands for the formula in the parser's output.
 export function markdownExtensions(sink) {

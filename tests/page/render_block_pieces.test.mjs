@@ -3,8 +3,8 @@
 // whole note at once; these notes sit on the borders where a block may run on past a blank line.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Lexer } from 'marked';
-import { blockPieces } from '../../src/renderer/markdown_syntax.js';
+import { Lexer, Marked } from 'marked';
+import { blockPieces, markdownExtensions } from '../../src/renderer/markdown_syntax.js';
 import { lexInPieces, markdownParser, trialLexer } from '../../src/renderer/markdown.js';
 import { INLINE_SEGMENT_CHARS, inlineInSegments } from '../../src/renderer/markdown_inline_segments.js';
 
@@ -156,4 +156,20 @@ test('a long paragraph of prose really is read in segments, and one left open is
   // An emphasis opened at the start never closes: no segment can be taken alone for a while.
   const open = reads(`*${prose}`);
   assert.ok(open.some((n) => n > 8 * INLINE_SEGMENT_CHARS), `segments of ${open}`);
+});
+
+test('headings underlined with = or - are read as the parser itself reads them', () => {
+  // The parser's own reading, without the quick test for an underline.
+  const reference = new Marked({ gfm: true, breaks: true, extensions: markdownExtensions(sink) });
+  const texts = [
+    'Title\n===', 'Title\n---\n\nText', 'one\ntwo\n  ==  \nafter', 'a\n\n===', 'a\n- b\n===',
+    'a\n    ===', 'a\n\t===', 'a\n=== x', '> q\n===', 'a\n   -\n', '[r]: /u\nTitle\n===\n', 'a\nb\n \n===',
+    'Title  \n---  \nText', '```\nx\n```\n===', '# h\n===', 'a\n***\n---', 'a\n|b|\n|-|\n===',
+    `${'long line of prose\n'.repeat(3000)}===\n`, `${'long line of prose\n'.repeat(3000)}\n===\n`,
+  ];
+  for (const text of texts) {
+    // (Less the footnote list, which only this dialect has.)
+    const ours = new Lexer(markdownParser(sink).defaults).lex(text).filter((t) => t.type !== 'footnotes');
+    assert.deepEqual([...ours], [...reference.lexer(text)], JSON.stringify(text.slice(0, 40)));
+  }
 });
