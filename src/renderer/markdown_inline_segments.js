@@ -8,10 +8,11 @@
 // break. A segment is taken only when nothing in it may still pair with text after it: every
 // construct that can run over a line break opens with one of a few characters, and a segment whose
 // plain text holds none of them (but for those that cannot open anything) left nothing open. A
-// trial read (by a lexer that keeps no state, since the real one counts footnote references)
-// tells; what it proves is then read for real, once. A segment with something open gives the part
-// before the line where that starts, and grows from there until it closes, up to a limit after
-// which the rest is read whole, as before. Either way the tokens are those of a single read.
+// trial read by a lexer that keeps no state tells, and its tokens are taken as they are, except
+// where a footnote reference may stand: the real lexer counts those, so it reads that part again.
+// A segment with something open gives the part before the line where that starts, and grows from
+// there until it closes, up to a limit after which the rest is read whole, as before. Either way
+// the tokens are those of a single read.
 //
 // markdown.js use:
 //   for each { src, tokens } of the inline queue: inlineInSegments(lexer, src, tokens, () => trialLexer)
@@ -71,9 +72,16 @@ export function inlineInSegments(lexer, src, tokens, trial) {
   let size = INLINE_SEGMENT_CHARS;
   let end = segmentEnd(src, start + size);
   while (end < src.length && end - start <= INLINE_SEGMENT_LIMIT) {
-    const closed = closedPart(probe.inlineTokens(src.slice(start, end), []), end - start);
+    const segment = src.slice(start, end);
+    const read = probe.inlineTokens(segment, []);
+    const closed = closedPart(read, segment.length);
     if (closed > 0) {
-      lexer.inlineTokens(src.slice(start, start + closed), tokens);
+      if (segment.includes('[^')) {
+        // Footnote references are read (and counted) by the real lexer only.
+        lexer.inlineTokens(segment.slice(0, closed), tokens);
+      } else {
+        for (let i = 0, at = 0; at < closed; at += read[i++].raw.length) tokens.push(read[i]);
+      }
       start += closed;
       size = INLINE_SEGMENT_CHARS;
     } else {

@@ -67,6 +67,7 @@ const FRAGMENTS = [
   '$a^2$', '==mark==', '++under++', '~~gone~~', 'snake_case', '5 * 3', 'price $5', 'www.example.com',
   '<span class="x">raw</span>', 'a\\*b', '[^n]', '[ref]', '![pic](p.png)', '`open code', 'close code`',
   '**open bold', 'close bold**', '[open link', 'text](https://example.org)', '<span', 'class="y">', '\\',
+  '[see [^n]](https://example.org)', '`[^n]`',
 ];
 
 // `lines` lines of plain words, one word in `rarity` drawn from all the fragments.
