@@ -4,6 +4,7 @@
 //   - the first full preview of 1 MB: first paint of the visible part and the longest frame gap
 //     while the rest is put in (and typing goes on);
 //   - a 10 MB note: opening, scrolling and typing;
+//   - a note of one long paragraph (single line breaks only): its first preview;
 //   - launch to ready against Chromium opening the same page.
 // Each figure is printed next to a reference measured in the same run. Prints figures only.
 import { startHost } from '../tests/host/webdriver.mjs';
@@ -42,7 +43,7 @@ const keyboard = (keys, gapMs) => {
 };
 
 // Presses `count` keys at the end of the note in `mode`; answers the p95 key-to-frame time.
-async function typingP95(mode, count = 40) {
+async function typingP95(mode, count = 120) {
   await s.execute(`window.__test.setMode(arguments[0]); window.__test.cursorToEnd(); ${RECORDER}`, [mode]);
   await s.executeAsync('const d = arguments[0]; setTimeout(d, 400);');
   await keyboard(Array.from({ length: count }, (_, i) => (i % 2 ? 'b' : 'a')), 60);
@@ -204,6 +205,17 @@ try {
   console.log(`  scrolling, worst frame:         ${ms(Math.max(...scroll10))} ms over ${scroll10.length} jumps`);
   console.log(`  typing, edit, p95:              ${ms(type10.p95)} ms   (median ${ms(type10.median)}, n=${type10.n})   reference (1 MB) ${ms(edit.p95)} ms`);
   console.log(`  preview elements put in before it was hidden: ${blocks10}`);
+
+  // A note written with single line breaks only: one paragraph, which the preview cannot cut.
+  stage('one paragraph');
+  const lines = (bytes) =>
+    Array.from({ length: Math.ceil(bytes / 48) }, (_, i) => `第 ${i} 行，松风入窗，**字句**生花，\`代码\` 在行内。`).join('\n');
+  const para100 = await firstPreview(lines(100_000));
+  const para1 = await firstPreview(lines(1_000_000));
+  console.log('one paragraph of single line breaks (reference: the notes above, with blank lines)');
+  console.log(`  first preview, whole, 100 KB:   ${whole(para100)}   reference ${whole(first100)}`);
+  console.log(`  first preview, whole, 1 MB:     ${whole(para1)}   reference ${whole(first)}`);
+  console.log(`  longest frame gap, 1 MB:        ${ms(para1.gap)} ms`);
 } finally {
   await host.close();
 }
