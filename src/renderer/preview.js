@@ -89,6 +89,7 @@ export class Preview {
     this.drawDiagrams = renderMermaid;
     this.delay = delay;
     this.timer = null;
+    this.idle = 0; // the idle callback that lets the hidden blocks follow the note
     this.lastCost = 0;
     this.composing = false;
     // Resolves when the diagrams of the latest render are drawn (tests and the theme switch wait).
@@ -125,10 +126,12 @@ export class Preview {
     }
     if (this.isHidden()) {
       this.stale = true;
+      this.followLater();
       // Those who follow the note's pauses (the outline) still hear of this one.
       this.onRendered?.();
       return false;
     }
+    this.cancelFollow();
     this.stale = false;
     const started = performance.now();
     const el = this.element;
@@ -141,10 +144,7 @@ export class Preview {
     // The editor's document (its line breaks are "\n") is read around its changes only; a text
     // is read whole.
     const doc = this.getDoc?.() ?? null;
-    const readText = () => {
-      const whole = this.getText() ?? '';
-      return whole.includes('\r') ? whole.replace(/\r\n|\r/g, '\n') : whole;
-    };
+    const readText = () => this.readText();
     const text = doc ? null : readText();
     // A render that a newer one cancels settles as well; those who wait for the preview to settle
     // look at `rendered` again (see settled()).
@@ -188,6 +188,37 @@ export class Preview {
     if (win?.requestAnimationFrame) win.requestAnimationFrame(measure);
     else setTimeout(measure, 0);
     return true;
+  }
+
+  // The note as one string, with "\n" line breaks.
+  readText() {
+    const whole = this.getText() ?? '';
+    return whole.includes('\r') ? whole.replace(/\r\n|\r/g, '\n') : whole;
+  }
+
+  // While the preview is hidden, its blocks follow the editor's document when the page is idle
+  // (cut into pieces, not rendered), so that showing it starts with the rendering.
+  followLater() {
+    const win = this.element.ownerDocument?.defaultView;
+    if (!this.getDoc || this.idle || typeof win?.requestIdleCallback !== 'function') return;
+    this.idle = win.requestIdleCallback(() => {
+      this.idle = 0;
+      const doc = this.getDoc();
+      if (!doc || !this.isHidden() || this.composing) return;
+      try {
+        this.blocks.follow(null, doc, () => this.readText());
+      } catch (err) {
+        // The next render reads the note afresh.
+        console.error('preview follow failed:', err);
+        this.blocks.reset();
+      }
+    });
+  }
+
+  cancelFollow() {
+    if (!this.idle) return;
+    this.element.ownerDocument?.defaultView?.cancelIdleCallback?.(this.idle);
+    this.idle = 0;
   }
 
   // The preview's nodes of the block that holds source offset `offset` (null when not drawn).
@@ -260,6 +291,7 @@ export class Preview {
 
   destroy() {
     clearTimeout(this.timer);
+    this.cancelFollow();
     this.detachMedia();
     this.stopWatchingMode();
     this.blocks.destroy();

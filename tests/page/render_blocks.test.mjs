@@ -9,6 +9,7 @@ import { Text } from '@codemirror/state';
 import { readWhole } from '../../src/renderer/markdown_syntax.js';
 import { createMarkdownRenderer, leavesElementOpen, lexInPieces, markdownParser } from '../../src/renderer/markdown.js';
 import { BlockView, changedRange, notePieces } from '../../src/renderer/preview/block_view.js';
+import { blockIndexAt as anchorIndex } from '../../src/renderer/preview/block_window.js';
 
 const { window } = new JSDOM('<!doctype html><html><body></body></html>');
 const render = createMarkdownRenderer(window);
@@ -329,22 +330,43 @@ const fixedPane = () => ({
   removeEventListener() {},
 });
 
-for (const given of ['text', 'editor document']) {
+const anotherNote = (n) => Array.from({ length: 40 }, (_, i) => `## 另一篇 ${n}.${i}\n\n${PROSE}`).join('\n');
+
+for (const given of ['text', 'editor document', 'editor document, followed while hidden']) {
   test(`a long note keeps a window of its blocks, and the whole note still renders as a full render (${given})`, async () => {
     // No layout here: a pane of fixed size at the top of the page, every block of no height, so the
     // window is what the estimates put in view.
     const element = window.document.createElement('article');
     window.document.body.append(element);
     const scroller = fixedPane();
-    const blocks = new BlockView(element, render.renderBlock, { scroller, windowChars: 2000, margin: 200 });
+    let renders = 0;
+    const counting = (src) => {
+      renders++;
+      return render.renderBlock(src);
+    };
+    const blocks = new BlockView(element, counting, { scroller, windowChars: 2000, margin: 200 });
     const rnd = random(5);
     let text = Array.from({ length: 12 }, () => PROSE + CODE_AND_MATH.replace('```mermaid', '```js')).join('\n');
     let doc = Text.of(text.split('\n'));
     for (let step = 0; step < 30; step++) {
+      // Edits made while the preview is hidden: the blocks follow the note, nothing is rendered.
+      // (Every fifth step the note is replaced, as when another one is opened.)
+      for (let hidden = 0; given.endsWith('hidden') && hidden < 3; hidden++) {
+        const { from, to, insert } = step % 5 === 4 && hidden === 0 ? { from: 0, to: text.length, insert: anotherNote(step) } : randomChange(text, rnd);
+        text = text.slice(0, from) + insert + text.slice(to);
+        doc = doc.replace(from, to, Text.of(insert.split('\n')));
+        const before = renders;
+        blocks.follow(null, doc);
+        assert.equal(renders, before, `step ${step}: nothing is rendered while hidden`);
+      }
       const anchor = Math.floor(rnd() * text.length);
       await new Promise((resolve) =>
         given === 'text' ? blocks.update(text, { anchor, onDone: resolve }) : blocks.updateDoc(doc, { anchor, onDone: resolve }),
       );
+      if (given.endsWith('hidden') && step % 5 === 4) {
+        // A note replaced while hidden is shown from the anchor, as a new note would be.
+        assert.ok(blocks.blocks[anchorIndex(blocks.blocks, anchor)].shown, `step ${step}: shown from the anchor`);
+      }
       assert.ok(blocks.windowed, 'the note is long enough for a window');
       const shown = blocks.blocks.filter((b) => b.shown);
       assert.ok(shown.length > 0, `step ${step}: something is shown`);

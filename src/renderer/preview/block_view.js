@@ -127,6 +127,7 @@ export class BlockView {
     this.whole = false; // the last note was read whole (definitions used across blocks)
     this.doc = null; // the editor document the blocks' text was last read from, if any
     this.foreign = false; // the element holds what something else drew
+    this.renewed = false; // most blocks changed while the element was hidden
     this.job = 0; // id of the update under way; a newer update cancels it
     this.running = false; // an update is under way
     const win = element.ownerDocument.defaultView;
@@ -216,26 +217,15 @@ export class BlockView {
       this.foreign = true;
       this.leaveWindow();
     }
-    let pieces = doc ? this.piecesForDoc(doc) : null;
-    if (pieces === null) {
-      if (text === null) text = readText?.() ?? doc.toString();
-      pieces = this.piecesFor(text);
-      // A note that used definitions across blocks is read whole while it still may have them.
-      if (this.whole && text.includes(']:')) pieces = text === '' ? [] : [text];
-    }
-    this.whole = false;
-    // The blocks' text is now that of `doc`: the next document is compared with it.
-    this.doc = doc;
-    const length = doc ? doc.length : text.length;
-    const { head, tail, from, to } = changedRange(this.blocks, pieces);
-    // A new note (or one mostly changed) is shown from `anchor`; an edited one where it is.
-    const fresh = !this.windowed || this.foreign || (to - from) * 2 > pieces.length;
+    const cut = this.cut(text, doc, readText);
+    // A new note (or one mostly changed, now or while the element was hidden) is shown from
+    // `anchor`; an edited one where it is.
+    const fresh = !this.windowed || this.foreign || this.renewed || cut.renewed;
+    this.renewed = false;
     // Where the view stood before the changed blocks went out, to keep it there.
     const keep = this.windowed && !fresh ? this.anchorBlock() : null;
-    for (let i = head; i < tail; i++) this.removeNodes(this.blocks[i]);
-    const middle = pieces.slice(from, to).map((src) => newBlock(src));
-    this.blocks.splice(head, tail - head, ...middle);
-    if (this.scroller && length > this.windowChars) {
+    this.replaceChanged(cut);
+    if (this.scroller && cut.length > this.windowChars) {
       this.placeWindow(fresh ? blockIndexAt(this.blocks, anchor) : null);
     } else {
       this.leaveWindow();
@@ -251,6 +241,42 @@ export class BlockView {
     // for one.
     const defer = this.windowed && fresh && pending.length > 0;
     return this.run(job, pending, sliced, onSlice, onDone, anchor, keep, defer);
+  }
+
+  // While the element is hidden: the blocks follow the note (as show takes it), without being
+  // rendered, so that showing the element later finds the note already cut into pieces. A note
+  // read whole, or an element something else drew into, is left to show.
+  follow(text, doc, readText = null) {
+    if (this.whole || this.foreign || !this.intact()) return;
+    this.job++;
+    this.running = false;
+    const cut = this.cut(text, doc, readText);
+    if (cut.renewed) this.renewed = true;
+    this.replaceChanged(cut);
+  }
+
+  // The pieces of the note (`doc`, else `text`), its length, the blocks whose text changed and
+  // whether most of them did. The blocks' text is that of the note from then on.
+  cut(text, doc, readText) {
+    let pieces = doc ? this.piecesForDoc(doc) : null;
+    if (pieces === null) {
+      if (text === null) text = readText?.() ?? doc.toString();
+      pieces = this.piecesFor(text);
+      // A note that used definitions across blocks is read whole while it still may have them.
+      if (this.whole && text.includes(']:')) pieces = text === '' ? [] : [text];
+    }
+    this.whole = false;
+    // The next document is compared with this one.
+    this.doc = doc;
+    const range = changedRange(this.blocks, pieces);
+    return { pieces, range, length: doc ? doc.length : text.length, renewed: (range.to - range.from) * 2 > pieces.length };
+  }
+
+  // Puts new blocks, not rendered yet, in the place of those whose text changed.
+  replaceChanged({ pieces, range: { head, tail, from, to } }) {
+    for (let i = head; i < tail; i++) this.removeNodes(this.blocks[i]);
+    const middle = pieces.slice(from, to).map((src) => newBlock(src));
+    this.blocks.splice(head, tail - head, ...middle);
   }
 
   // The pieces of `text`, found again only where it differs from the blocks' text: the blocks at
@@ -526,9 +552,13 @@ export class BlockView {
 
   // The whole note's HTML, every block rendered (those out of the window as well).
   html() {
+    // Blocks never drawn (out of a window) are rendered, and joined as a drawn note's would be.
+    for (;;) {
+      for (const block of this.blocks) if (!block.nodes) this.render(block);
+      if (this.widen() < 0) break;
+    }
     const holder = this.element.ownerDocument.createElement('div');
     for (const block of this.blocks) {
-      if (!block.nodes) this.render(block);
       for (const node of block.nodes) holder.append(node.cloneNode(true));
     }
     return holder.innerHTML;
