@@ -127,6 +127,7 @@ export const scrollSync = new ScrollSync({
   preview: $('preview'),
   getMode: () => settings.mode,
   blockNodesAt: (offset) => preview.blockNodesAt(offset),
+  blockSpanAt: (offset) => preview.blockSpanAt(offset),
 });
 
 // Book tabs: the reader draws their chapters in the preview and their contents in the outline.

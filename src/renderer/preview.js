@@ -221,6 +221,11 @@ export class Preview {
     this.idle = 0;
   }
 
+  // The source range of the block that holds source offset `offset` (null without blocks).
+  blockSpanAt(offset) {
+    return this.blocks.spanAt(offset);
+  }
+
   // The preview's nodes of the block that holds source offset `offset` (null when not drawn).
   blockNodesAt(offset) {
     return this.blocks.nodesAt(offset);

@@ -11,6 +11,7 @@
 import {
   CANDIDATE_SELECTOR,
   findMatchIndex,
+  lineShare,
   offsetByFraction,
   offsetForBlock,
   probeOf,
@@ -19,13 +20,15 @@ import {
 export class ScrollSync {
   // view: the CodeMirror EditorView; pane: the scrolling preview pane; preview: the article.
   // blockNodesAt(offset) (optional): the preview's nodes of the block that holds a source offset
-  // (the preview's block map), searched before the whole preview.
-  constructor({ view, pane, preview, getMode, blockNodesAt = null }) {
+  // (the preview's block map), searched before the whole preview. blockSpanAt(offset) (optional):
+  // that block's source range { from, to }.
+  constructor({ view, pane, preview, getMode, blockNodesAt = null, blockSpanAt = null }) {
     this.view = view;
     this.pane = pane;
     this.preview = preview;
     this.getMode = getMode;
     this.blockNodesAt = blockNodesAt;
+    this.blockSpanAt = blockSpanAt;
     this.pending = 0;
     this.syncing = false;
     this.onScroll = () => this.request();
@@ -81,6 +84,20 @@ export class ScrollSync {
     return search(inBlock) ?? elements[0] ?? null;
   }
 
+  // How far down `match` (its box `box`) the editor's top line `line` stands, when the match is
+  // the whole of a block taller than the pane (a long paragraph of single line breaks): the top
+  // line's share of the block's lines. 0 otherwise: the match itself is that line's place.
+  shareWithin(match, box, line) {
+    if (!this.blockSpanAt || box.height <= this.pane.clientHeight) return 0;
+    const span = this.blockSpanAt(line.from);
+    const elements = (this.blockNodesAt?.(line.from) ?? []).filter((node) => node.nodeType === 1);
+    if (!span || elements.length !== 1 || elements[0] !== match) return 0;
+    const { doc } = this.view.state;
+    const first = doc.lineAt(Math.min(span.from, doc.length)).number;
+    const last = doc.lineAt(Math.min(Math.max(span.to - 1, span.from), doc.length)).number;
+    return box.height * lineShare(first, last, line.number);
+  }
+
   syncNow() {
     if (this.getMode() !== 'split' || this.syncing) return;
     const { pane } = this;
@@ -89,8 +106,8 @@ export class ScrollSync {
     const match = this.matchFor(probeOf(line.text), line.from);
     let target;
     if (match) {
-      const blockTop = match.getBoundingClientRect().top;
-      target = offsetForBlock(pane.scrollTop, blockTop, pane.getBoundingClientRect().top);
+      const box = match.getBoundingClientRect();
+      target = offsetForBlock(pane.scrollTop, box.top + this.shareWithin(match, box, line), pane.getBoundingClientRect().top);
     } else {
       target = offsetByFraction(
         scroller.scrollTop,

@@ -52,6 +52,13 @@ export function offsetForBlock(currentOffset, blockTop, paneTop) {
   return Math.max(0, currentOffset + blockTop - paneTop - MATCH_OFFSET_PX);
 }
 
+// Where line `line` stands in a block of lines `first`..`last`, as a share of the block's height
+// (0 at its first line).
+export function lineShare(first, last, line) {
+  if (!(last > first)) return 0;
+  return Math.min(Math.max((line - first) / (last - first + 1), 0), 1);
+}
+
 // The editor's scroll fraction applied to the pane.
 export function offsetByFraction(editorOffset, editorScrollable, paneScrollable) {
   const fraction = editorScrollable > 0 ? editorOffset / editorScrollable : 0;

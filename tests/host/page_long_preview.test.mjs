@@ -88,3 +88,32 @@ test('typing at the end of a long note shows in its preview', async () => {
   `, [], 10000);
   assert.ok((await page('return window.__test.getDoc().endsWith("最后一段。\\nz") || window.__test.getDoc().endsWith("最后一段。z")')));
 });
+
+test('in one long paragraph of single line breaks, scroll sync follows the editor line by line', async () => {
+  const lines = Array.from({ length: 3000 }, (_, i) => `第 ${i} 行，松风入窗，**字句**生花。`).join('\n');
+  await page('window.__test.setMode("split"); window.__test.setDoc(arguments[0]); window.__test.jumpTo(0); window.__test.renderPreviewNow();', [lines]);
+  await settle();
+  for (const n of [1500, 200, 2800]) {
+    await page(`
+      const scroller = document.querySelector('.cm-scroller');
+      window.__test.jumpTo(window.__test.getDoc().indexOf(arguments[0]));
+      requestAnimationFrame(() => {
+        const line = [...document.querySelectorAll('.cm-line')].find((l) => l.textContent.startsWith(arguments[0]));
+        scroller.scrollTop += line.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
+      });
+    `, [`第 ${n} 行，`]);
+    await host.session.executeAsync('const d = arguments[0]; setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => d(true))), 300);');
+    // The line of the paragraph at the top of the preview pane.
+    const top = await page(`
+      const pane = document.getElementById('preview-pane').getBoundingClientRect();
+      const preview = document.getElementById('preview');
+      const left = preview.getBoundingClientRect().left + parseFloat(getComputedStyle(preview).paddingLeft) + 4;
+      // (Each line starts with its number.)
+      const range = document.caretRangeFromPoint(left, pane.top + 30);
+      const text = range?.startContainer?.textContent ?? '';
+      const m = /第 (\\d+) 行/.exec(text);
+      return m ? Number(m[1]) : null;
+    `);
+    assert.ok(top !== null && Math.abs(top - n) <= 60, `editor at line ${n}, preview at ${top}`);
+  }
+});

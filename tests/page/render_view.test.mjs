@@ -6,6 +6,7 @@ import { centredOffset, dividerShare } from '../../src/renderer/view_modes.js';
 import {
   findMatchIndex,
   headOf,
+  lineShare,
   offsetByFraction,
   offsetForBlock,
   probeOf,
@@ -79,6 +80,9 @@ test('pane offsets', () => {
   assert.equal(offsetByFraction(250, 1000, 2000), 500);
   assert.equal(offsetByFraction(250, 0, 2000), 0);
   assert.equal(offsetByFraction(250, 1000, -5), 0);
+  // A line's place in a block of lines 10..19, as a share of its height.
+  assert.deepEqual([10, 15, 19, 3, 40].map((line) => lineShare(10, 19, line)), [0, 0.5, 0.9, 0, 1]);
+  assert.equal(lineShare(7, 7, 7), 0, 'a block of one line');
 });
 
 function previewPage(text = () => '# x') {

@@ -401,6 +401,15 @@ export class BlockView {
 
   // The drawn nodes of the block that holds source offset `offset` (the block map), or null. In a
   // window, the block is brought into it first, at the top of the pane.
+  // The source range { from, to } of the block that holds source offset `offset`, or null.
+  spanAt(offset) {
+    if (this.blocks.length === 0) return null;
+    const index = blockIndexAt(this.blocks, offset);
+    let from = 0;
+    for (let i = 0; i < index; i++) from += this.blocks[i].src.length;
+    return { from, to: from + this.blocks[index].src.length };
+  }
+
   nodesAt(offset) {
     if (this.blocks.length === 0) return null;
     const index = blockIndexAt(this.blocks, offset);
