@@ -399,8 +399,6 @@ export class BlockView {
     }
   }
 
-  // The drawn nodes of the block that holds source offset `offset` (the block map), or null. In a
-  // window, the block is brought into it first, at the top of the pane.
   // The source range { from, to } of the block that holds source offset `offset`, or null.
   spanAt(offset) {
     if (this.blocks.length === 0) return null;
@@ -410,6 +408,8 @@ export class BlockView {
     return { from, to: from + this.blocks[index].src.length };
   }
 
+  // The drawn nodes of the block that holds source offset `offset` (the block map), or null. In a
+  // window, the block is brought into it first, at the top of the pane.
   nodesAt(offset) {
     if (this.blocks.length === 0) return null;
     const index = blockIndexAt(this.blocks, offset);
