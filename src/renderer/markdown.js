@@ -20,7 +20,7 @@ import hljs from 'highlight.js';
 import katex from 'katex';
 import DOMPurify from 'dompurify';
 import { blockPieces, codeRenderer, escapeHtml, markdownExtensions, mayBeSetextHeading } from './markdown_syntax.js';
-import { inlineInSegments } from './markdown_inline_segments.js';
+import { OPENERS_AT_LINE_END, hasOpener, inlineInSegments } from './markdown_inline_segments.js';
 import { wrapMedia } from './markdown_media.js';
 import { parkLocalImageSource } from './preview/local_image_paths.js';
 
@@ -86,6 +86,31 @@ export function trialLexer(lexer) {
   const trial = new Lexer(trialOptions);
   trial.tokens.links = lexer.tokens.links;
   return trial;
+}
+
+// Whether the inline text `text` (a paragraph's start, say) leaves nothing open for the text
+// after it (see markdown_inline_segments.js): text with no opener does not; other text is read by
+// a lexer that keeps no state and knows no reference definitions (a note with some is read
+// whole). Raw HTML counts as closed when its elements are: the HTML parser would otherwise take
+// the text after it in.
+const NO_LINKS = { tokens: { links: {} } };
+export function inlineClosed(text) {
+  if (!hasOpener(text, OPENERS_AT_LINE_END)) return true;
+  // The parser hides code spans from its search for emphasis by pairing backticks from the
+  // paragraph's start, whatever tokens they fall in: an odd count would pair across the cut.
+  if (countOf(text, '`') % 2 === 1) return false;
+  const probe = trialLexer(NO_LINKS);
+  const tokens = [];
+  inlineInSegments(probe, text, tokens, () => probe);
+  // Raw HTML leaves nothing open once its elements are closed.
+  const open = (token) => (token.type === 'text' || token.type === 'escape') && hasOpener(token.raw, OPENERS_AT_LINE_END);
+  return !tokens.some(open) && !leavesElementOpen(tokens);
+}
+
+function countOf(text, char) {
+  let n = 0;
+  for (let at = text.indexOf(char); at >= 0; at = text.indexOf(char, at + 1)) n++;
+  return n;
 }
 
 // The parser's tokens for `text` (any line-break convention), read piece by piece (see

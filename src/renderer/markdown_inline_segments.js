@@ -31,6 +31,16 @@ const OPENERS = /[\\<[*_~`$]/;
 // underscores or tildes with white space on both sides.
 const INERT = /(?<=[\p{L}\p{N}])_+(?=[\p{L}\p{N}])|(?<=\s)[*_~]+(?=\s)/gu;
 
+// OPENERS but "$": text read up to a line's end leaves no "$" formula open, since one closes on
+// its own line, or across a line break only after a backslash, itself an opener.
+export const OPENERS_AT_LINE_END = /[\\<[*_~`]/;
+
+// Whether `text` holds one of `openers` (by default OPENERS), but for those that cannot open
+// anything (see INERT).
+export function hasOpener(text, openers = OPENERS) {
+  return openers.test(text.replace(INERT, ''));
+}
+
 // Where a segment may end at or after `from`: before the spaces that precede the next line break
 // (the break, with them, starts the next segment); `text.length` when no break follows.
 export function segmentEnd(text, from) {
@@ -47,7 +57,7 @@ export function segmentEnd(text, from) {
 export function mayLeaveOpen(token) {
   if (token.type === 'html') return true;
   if (token.type !== 'text' && token.type !== 'escape') return false;
-  return OPENERS.test(token.raw.replace(INERT, ''));
+  return hasOpener(token.raw);
 }
 
 // Of a trial read's tokens: the length of the part that leaves nothing open, which ends where a

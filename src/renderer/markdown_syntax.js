@@ -182,32 +182,46 @@ export function readWhole(text) {
 // list items, fence lines inside formulas) are read whole. Reading pieces keeps each of the
 // parser's look-ups short; some regular-expression engines otherwise pay for the whole rest of
 // the note on every block, which makes a long note quadratic.
-export function blockPieces(text) {
+//
+// With `paragraphs` (a fresh ParagraphCuts, see paragraph_cuts.js) long paragraphs are cut as
+// well, for the preview, which renders the pieces apart; the parser itself never takes those.
+export function blockPieces(text, paragraphs = null) {
   if (readWhole(text)) return [text];
   const pieces = [];
   let pieceStart = 0;
-  const end = pieceCuts(text, 0, (cut) => {
-    pieces.push(text.slice(pieceStart, cut));
-    pieceStart = cut;
-    return false;
-  });
+  const end = pieceCuts(
+    text,
+    0,
+    (cut) => {
+      pieces.push(text.slice(pieceStart, cut));
+      pieceStart = cut;
+      return false;
+    },
+    paragraphs,
+  );
+  if (end === PARAGRAPH_CUTS_INVALID) return blockPieces(text);
   if (end < 0) return [text];
   if (pieceStart < text.length || pieces.length === 0) pieces.push(text.slice(pieceStart));
   return pieces;
 }
 
+// What pieceCuts answers when cuts made inside a paragraph turn out to be wrong (the paragraph
+// is an underlined heading): the note is to be cut at blank lines only.
+export const PARAGRAPH_CUTS_INVALID = -2;
+
 // Walks the places where a piece may start in `text` after `from`, which must be such a place
 // itself (or 0), calling `onCut(pos)` for each; a true answer stops the walk there. Answers the
-// position it stopped at, `text.length` at the end, or -1 when the note must be read whole after
-// all (a fence line inside a formula block). The caller has checked readWhole(text).
-export function pieceCuts(text, from, onCut) {
-  const walk = new CutWalk();
+// position it stopped at, `text.length` at the end, -1 when the note must be read whole after
+// all (a fence line inside a formula block), or PARAGRAPH_CUTS_INVALID. The caller has checked
+// readWhole(text). `paragraphs` (see blockPieces) has been started at `from`.
+export function pieceCuts(text, from, onCut, paragraphs = null) {
+  const walk = new CutWalk(paragraphs);
   for (let pos = from; pos < text.length; ) {
     let end = text.indexOf('\n', pos);
     if (end < 0) end = text.length;
     const cut = walk.line(text, pos, end, pos > from);
-    if (cut < 0) return -1;
-    if (cut > 0 && onCut(pos)) return pos;
+    if (cut < 0) return cut;
+    if (cut > 0 && onCut(cut)) return cut;
     pos = end + 1;
   }
   return text.length;
@@ -217,25 +231,32 @@ export function pieceCuts(text, from, onCut) {
 // formula blocks, which a piece never starts inside. Most lines are looked at by their first
 // characters only: no line is copied or matched unless it may open or close one of them.
 class CutWalk {
-  constructor() {
+  constructor(paragraphs) {
     this.fence = null; // the run (``` or ~~~) that opened a code fence
     this.closer = null; // ends an open formula block
     this.afterBlank = false;
+    this.paragraphs = paragraphs;
   }
 
-  // Takes the line text[pos, end); `mayCut` is false for the walk's first line. Answers 1 when a
-  // piece may start at it, 0 when not, -1 when the note must be read whole after all (a fence
-  // line inside a formula block).
+  // Takes the line text[pos, end); `mayCut` is false for the walk's first line. Answers where a
+  // piece may start (this line's `pos`, or with `paragraphs` an earlier line's), 0 for nowhere,
+  // -1 when the note must be read whole after all (a fence line inside a formula block), or
+  // PARAGRAPH_CUTS_INVALID.
   line(text, pos, end, mayCut) {
     let lead = pos; // first character that is not a space
     while (lead < end && text.charCodeAt(lead) === 32) lead++;
     // Only spaces: a tab keeps a paragraph or a table going.
     const blank = lead === end;
-    const cut = !blank && this.afterBlank && !this.fence && !this.closer && mayCut && mayStartPiece(text, pos) ? 1 : 0;
+    let cut = !blank && this.afterBlank && !this.fence && !this.closer && mayCut && mayStartPiece(text, pos) ? pos : 0;
     let mark = lead; // first character that is neither a space nor a tab
     while (mark < end && (text.charCodeAt(mark) === 9 || text.charCodeAt(mark) === 32)) mark++;
     const c = text.charCodeAt(mark);
     const f = c === 96 || c === 126 ? FENCE_LINE.exec(text.slice(pos, end)) : null; // ` or ~
+    if (this.paragraphs && !this.fence && !this.closer) {
+      const inner = this.paragraphs.line(text, pos, end, blank, !!f);
+      if (inner < 0) return inner;
+      if (inner > 0) cut = inner;
+    }
     if (this.fence) {
       const fence = this.fence;
       if (f && f[1][0] === fence[0] && f[1].length >= fence.length && text.slice(pos, end).trim() === f[1]) this.fence = null;

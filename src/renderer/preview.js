@@ -15,7 +15,11 @@
 //   });
 //   preview.listenForComposition(view.contentDOM, () => { if (settings.typewriter) modes.centerCursor(); });
 //   on every document change: preview.schedule();   tab switch, theme, start-up: preview.renderNow();
-import { renderMarkdownBlock as defaultRenderBlock, renderMermaid as defaultRenderMermaid } from './markdown.js';
+import {
+  inlineClosed as defaultInlineClosed,
+  renderMarkdownBlock as defaultRenderBlock,
+  renderMermaid as defaultRenderMermaid,
+} from './markdown.js';
 import { attachMediaFullscreen } from './markdown_media.js';
 import { BlockView } from './preview/block_view.js';
 
@@ -55,6 +59,7 @@ export class Preview {
       getAnchor = null,
       isHidden = null,
       renderBlock = defaultRenderBlock,
+      inlineClosed = defaultInlineClosed,
       renderMermaid = defaultRenderMermaid,
       delay = PREVIEW_DELAY_MS,
       scroller = undefined,
@@ -77,6 +82,7 @@ export class Preview {
     // into view get their diagrams drawn like those of a render.
     this.blocks = new BlockView(element, renderBlock, {
       scroller: scroller === undefined ? element.closest?.('#preview-pane') ?? null : scroller,
+      inlineClosed,
       onShown: (drawn) => {
         this.markEmpty();
         if (drawn) this.drawDiagramsLater(this.isDark() ? 'dark' : 'light');

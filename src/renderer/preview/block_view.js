@@ -20,7 +20,8 @@
 //   blocks.update(text, { anchor, onSlice, onDone });   // answers whether it finished at once
 //   blocks.reset();                                     // forget the blocks (something else drew)
 //   blocks.html();                                      // the whole note's HTML (tests)
-import { blockPieces, pieceCuts, readWhole } from '../markdown_syntax.js';
+import { PARAGRAPH_CUTS_INVALID, blockPieces, pieceCuts, readWhole } from '../markdown_syntax.js';
+import { PARAGRAPH_SIZES, ParagraphCuts, startsMidParagraph } from '../paragraph_cuts.js';
 import { sharedEnds } from './shared_ends.js';
 import {
   HeightScale,
@@ -47,9 +48,14 @@ export const KEEP_OUT_OF_WINDOW = 400;
 
 // Pieces of `text` (line breaks already "\n"); a note with definitions that other blocks use
 // ("[label]: ..." or footnotes) may need to be read whole, which the caller learns afterwards.
-export function notePieces(text) {
-  return text === '' ? [] : blockPieces(text);
+// With `paragraphs` (a ParagraphCuts) long paragraphs are cut too.
+export function notePieces(text, paragraphs = null) {
+  return text === '' ? [] : blockPieces(text, paragraphs);
 }
+
+// A block that starts inside a paragraph (after a line that is not blank) shows its first
+// paragraph as the continuation of the block before it: its first element, a <p>, is marked.
+const CONTINUES = 'data-continues';
 
 // Index of the first and one past the last old block that a new list of pieces does not keep:
 // the longest common run of blocks at the start and at the end (blocks may span several pieces).
@@ -92,7 +98,19 @@ const newBlock = (src, span = 1) => ({
   crossRefs: false,
   leaks: false,
   diagrams: false,
+  continues: false, // starts inside a paragraph that the block before began
 });
+
+// Whether a block after `prev` (null for none) starts inside a paragraph.
+const continuesAfter = (prev) => !!prev && startsMidParagraph(prev.src, prev.src.length);
+
+// Marks or unmarks the first element of `block`'s nodes, a <p> when it continues a paragraph.
+function markContinuation(block) {
+  const first = block.nodes?.find((node) => node.nodeType === 1);
+  if (!first || first.localName !== 'p') return;
+  if (block.continues) first.setAttribute(CONTINUES, '');
+  else first.removeAttribute(CONTINUES);
+}
 
 const firstBox = (nodes) => {
   for (const node of nodes ?? []) {
@@ -116,10 +134,16 @@ export class BlockView {
       windowChars = WINDOW_CHARS,
       margin = WINDOW_MARGIN_PX,
       onShown = null,
+      inlineClosed = null,
+      paragraphSizes = PARAGRAPH_SIZES,
     } = {},
   ) {
     this.element = element;
     this.renderBlock = renderBlock;
+    // Whether inline text leaves nothing open (markdown.js's inlineClosed): with it, the long
+    // paragraphs of a long note are cut into blocks as well (see paragraph_cuts.js).
+    this.inlineClosed = inlineClosed;
+    this.paragraphSizes = paragraphSizes;
     this.syncChars = syncChars;
     this.sliceMs = sliceMs;
     this.now = now;
@@ -277,6 +301,14 @@ export class BlockView {
     for (let i = head; i < tail; i++) this.removeNodes(this.blocks[i]);
     const middle = pieces.slice(from, to).map((src) => newBlock(src));
     this.blocks.splice(head, tail - head, ...middle);
+    // The new blocks and the first one after them may now start inside a paragraph, or no longer.
+    const { blocks } = this;
+    for (let i = head; i <= head + middle.length && i < blocks.length; i++) {
+      const continues = continuesAfter(blocks[i - 1]);
+      if (blocks[i].continues === continues) continue;
+      blocks[i].continues = continues;
+      markContinuation(blocks[i]);
+    }
   }
 
   // The pieces of `text`, found again only where it differs from the blocks' text: the blocks at
@@ -287,7 +319,7 @@ export class BlockView {
   piecesFor(text) {
     const { blocks } = this;
     if (text === '' || blocks.length < 3 || readWhole(text) || blocks.some((b) => b.span !== 1)) {
-      return notePieces(text);
+      return notePieces(text, this.paragraphCuts(text.length, false));
     }
     let head = 0;
     let offset = 0;
@@ -313,13 +345,19 @@ export class BlockView {
     const pieces = blocks.slice(0, head).map((b) => b.src);
     let pieceStart = offset;
     let resume = -1;
-    const stopped = pieceCuts(text, offset, (cut) => {
-      pieces.push(text.slice(pieceStart, cut));
-      pieceStart = cut;
-      if (!starts.has(cut)) return false;
-      resume = starts.get(cut);
-      return true;
-    });
+    const stopped = pieceCuts(
+      text,
+      offset,
+      (cut) => {
+        pieces.push(text.slice(pieceStart, cut));
+        pieceStart = cut;
+        if (!starts.has(cut)) return false;
+        resume = starts.get(cut);
+        return true;
+      },
+      this.paragraphCuts(text.length, startsMidParagraph(text, offset)),
+    );
+    if (stopped === PARAGRAPH_CUTS_INVALID) return notePieces(text);
     if (stopped < 0) return [text];
     if (resume >= 0) {
       for (let i = resume; i < blocks.length; i++) pieces.push(blocks[i].src);
@@ -367,25 +405,35 @@ export class BlockView {
       tailStarts.push(start);
     }
     tailStarts.reverse();
+    const lineBefore = offset > 0 ? doc.sliceString(doc.lineAt(offset - 1).from, offset) : '';
+    const midParagraph = startsMidParagraph(lineBefore, lineBefore.length);
     // The text from `offset` is cut until a place to cut starts an unchanged block. It is read
-    // up to such a block's first line, then, while no cut lands there, in stretches twice as long.
+    // up to the line after such a block's first line, then, while no cut lands there, in
+    // stretches twice as long.
     let want = 0;
     for (;;) {
       const stop = tailStarts.find((at) => at - offset >= want) ?? doc.length;
-      const stretchEnd = stop < doc.length ? doc.lineAt(stop).to : doc.length;
+      // (A cut inside a paragraph is known only at the line after it.)
+      const stopLine = stop < doc.length ? doc.lineAt(stop) : null;
+      const stretchEnd = !stopLine ? doc.length : stopLine.number < doc.lines ? doc.line(stopLine.number + 1).to : stopLine.to;
       const stretch = doc.sliceString(offset, stretchEnd);
       // Nothing outside the stretch changed, and the old note needed no whole reading.
       if (readWhole(stretch)) return null;
       const pieces = blocks.slice(0, head).map((b) => b.src);
       let pieceStart = 0;
       let resume = -1;
-      const stopped = pieceCuts(stretch, 0, (cut) => {
-        pieces.push(stretch.slice(pieceStart, cut));
-        pieceStart = cut;
-        if (!starts.has(offset + cut)) return false;
-        resume = starts.get(offset + cut);
-        return true;
-      });
+      const stopped = pieceCuts(
+        stretch,
+        0,
+        (cut) => {
+          pieces.push(stretch.slice(pieceStart, cut));
+          pieceStart = cut;
+          if (!starts.has(offset + cut)) return false;
+          resume = starts.get(offset + cut);
+          return true;
+        },
+        this.paragraphCuts(doc.length, midParagraph),
+      );
       if (stopped < 0) return null;
       if (resume >= 0) {
         for (let i = resume; i < blocks.length; i++) pieces.push(blocks[i].src);
@@ -397,6 +445,14 @@ export class BlockView {
       }
       want = 2 * (stretchEnd - offset);
     }
+  }
+
+  // A fresh ParagraphCuts for a walk over a note of `length` that starts inside a paragraph or
+  // not; null when paragraphs stay whole (short notes, which the element holds whole, exactly as
+  // a full render gives them).
+  paragraphCuts(length, midParagraph) {
+    if (!this.inlineClosed || length <= this.windowChars) return null;
+    return new ParagraphCuts(this.inlineClosed, { midParagraph, sizes: this.paragraphSizes });
   }
 
   // The source range { from, to } of the block that holds source offset `offset`, or null.
@@ -536,6 +592,7 @@ export class BlockView {
     block.leaks = leaks;
     block.diagrams = !!fragment.querySelector?.('.mermaid-box');
     block.nodes = Array.from(fragment.childNodes);
+    if (block.continues) markContinuation(block);
     return fragment;
   }
 
@@ -568,7 +625,18 @@ export class BlockView {
     }
     const holder = this.element.ownerDocument.createElement('div');
     for (const block of this.blocks) {
-      for (const node of block.nodes) holder.append(node.cloneNode(true));
+      const nodes = block.nodes.map((node) => node.cloneNode(true));
+      const first = nodes.find((node) => node.nodeType === 1);
+      if (block.continues && first?.hasAttribute(CONTINUES)) {
+        // A paragraph cut in two is one paragraph, its two parts joined by a line break.
+        while (holder.lastChild?.nodeType === 3 && holder.lastChild.data.trim() === '') holder.lastChild.remove();
+        const before = holder.lastElementChild;
+        if (before?.localName === 'p') {
+          nodes.splice(0, nodes.indexOf(first) + 1);
+          before.append(holder.ownerDocument.createElement('br'), ...first.childNodes);
+        }
+      }
+      holder.append(...nodes);
     }
     return holder.innerHTML;
   }
@@ -799,6 +867,7 @@ export class BlockView {
       rest.map((b) => b.src).join(''),
       rest.reduce((n, b) => n + b.span, 0),
     );
+    joined.continues = rest[0].continues;
     blocks.splice(first, rest.length, joined);
     return first;
   }
