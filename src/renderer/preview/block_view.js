@@ -8,6 +8,10 @@
 // `anchor` (the source offset shown at the top) first, so that typing and painting go on in
 // between.
 //
+// A long note (over WINDOW_CHARS) has its long paragraphs cut into blocks as well (see
+// paragraph_cuts.js); a block that goes on with the paragraph of the block before it has its
+// first <p> marked data-continues, which preview/blocks.css shows as the line break it stands for.
+//
 // A long note (over WINDOW_CHARS) keeps only the blocks near the view of the scrolling pane in
 // the element; the element's top and bottom padding, grown by --window-above and --window-below
 // (preview/blocks.css), stand for the blocks above and below, at their measured heights or, for
