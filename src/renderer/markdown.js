@@ -20,7 +20,7 @@ import hljs from 'highlight.js';
 import katex from 'katex';
 import DOMPurify from 'dompurify';
 import { blockPieces, codeRenderer, escapeHtml, markdownExtensions, mayBeSetextHeading } from './markdown_syntax.js';
-import { OPENERS_AT_LINE_END, hasOpener, inlineInSegments } from './markdown_inline_segments.js';
+import { OPENERS_AT_LINE_END, countOf, hasOpener, inlineInSegments } from './markdown_inline_segments.js';
 import { wrapMedia } from './markdown_media.js';
 import { parkLocalImageSource } from './preview/local_image_paths.js';
 
@@ -105,12 +105,6 @@ export function inlineClosed(text) {
   // Raw HTML leaves nothing open once its elements are closed.
   const open = (token) => (token.type === 'text' || token.type === 'escape') && hasOpener(token.raw, OPENERS_AT_LINE_END);
   return !tokens.some(open) && !leavesElementOpen(tokens);
-}
-
-function countOf(text, char) {
-  let n = 0;
-  for (let at = text.indexOf(char); at >= 0; at = text.indexOf(char, at + 1)) n++;
-  return n;
 }
 
 // The parser's tokens for `text` (any line-break convention), read piece by piece (see

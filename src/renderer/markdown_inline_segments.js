@@ -41,6 +41,13 @@ export function hasOpener(text, openers = OPENERS) {
   return openers.test(text.replace(INERT, ''));
 }
 
+// How many times `char` occurs in `text`.
+export function countOf(text, char) {
+  let n = 0;
+  for (let at = text.indexOf(char); at >= 0; at = text.indexOf(char, at + 1)) n++;
+  return n;
+}
+
 // Where a segment may end at or after `from`: before the spaces that precede the next line break
 // (the break, with them, starts the next segment); `text.length` when no break follows.
 export function segmentEnd(text, from) {
@@ -84,7 +91,11 @@ export function inlineInSegments(lexer, src, tokens, trial) {
   while (end < src.length && end - start <= INLINE_SEGMENT_LIMIT) {
     const segment = src.slice(start, end);
     const read = probe.inlineTokens(segment, []);
-    const closed = closedPart(read, segment.length);
+    let closed = closedPart(read, segment.length);
+    // The parser hides code spans from its search for emphasis by pairing backticks from the
+    // paragraph's start, whatever tokens they fall in (an autolink may hold one): a part with an
+    // odd count would pair across its end.
+    if (closed > 0 && countOf(segment.slice(0, closed), '`') % 2 === 1) closed = 0;
     if (closed > 0) {
       if (segment.includes('[^')) {
         // Footnote references are read (and counted) by the real lexer only.

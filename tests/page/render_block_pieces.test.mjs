@@ -122,6 +122,9 @@ test('a construct running over a line break gives the tokens of a whole read whe
     ['5 * 3', 'x* y'],
     ['a ~ b', 'c~~ d'],
     ['中_文', '_x'],
+    // A backtick inside an autolink: the parser still pairs it with the next one when it hides
+    // code spans from its search for emphasis.
+    ['www.example.org/a`b', 'next'],
   ];
   for (const [end, start] of cases) {
     // The pair is put at each line around the first place a segment may end.
