@@ -4,7 +4,7 @@
 //   - the first full preview of 1 MB: first paint of the visible part and the longest frame gap
 //     while the rest is put in (and typing goes on);
 //   - a 10 MB note: opening, scrolling and typing;
-//   - a note of one long paragraph (single line breaks only): its first preview;
+//   - a note of one long paragraph (single line breaks only): its first preview, and typing;
 //   - launch to ready against Chromium opening the same page.
 // Each figure is printed next to a reference measured in the same run. Prints figures only.
 import { startHost } from '../tests/host/webdriver.mjs';
@@ -206,16 +206,23 @@ try {
   console.log(`  typing, edit, p95:              ${ms(type10.p95)} ms   (median ${ms(type10.median)}, n=${type10.n})   reference (1 MB) ${ms(edit.p95)} ms`);
   console.log(`  preview elements put in before it was hidden: ${blocks10}`);
 
-  // A note written with single line breaks only: one paragraph, which the preview cannot cut.
+  // A note written with single line breaks only: one paragraph, which the preview cuts at line
+  // breaks; then typed into at its end.
   stage('one paragraph');
   const lines = (bytes) =>
     Array.from({ length: Math.ceil(bytes / 48) }, (_, i) => `第 ${i} 行，松风入窗，**字句**生花，\`代码\` 在行内。`).join('\n');
   const para100 = await firstPreview(lines(100_000));
   const para1 = await firstPreview(lines(1_000_000));
+  const paraEdit = await typingP95('edit');
+  const paraSplit = await typingP95('split');
+  const paraChange = await previewAfterChange();
   console.log('one paragraph of single line breaks (reference: the notes above, with blank lines)');
   console.log(`  first preview, whole, 100 KB:   ${whole(para100)}   reference ${whole(first100)}`);
   console.log(`  first preview, whole, 1 MB:     ${whole(para1)}   reference ${whole(first)}`);
   console.log(`  longest frame gap, 1 MB:        ${ms(para1.gap)} ms`);
+  console.log(`  keystroke to frame, edit,  p95: ${ms(paraEdit.p95)} ms  (median ${ms(paraEdit.median)}, n=${paraEdit.n})   reference ${ms(edit.p95)} ms`);
+  console.log(`  keystroke to frame, split, p95: ${ms(paraSplit.p95)} ms  (median ${ms(paraSplit.median)}, n=${paraSplit.n})   reference ${ms(split.p95)} ms`);
+  console.log(`  key to changed block painted:   ${ms(paraChange.median)} ms  (worst ${ms(paraChange.worst)})   reference ${ms(change.median)} ms`);
 } finally {
   await host.close();
 }

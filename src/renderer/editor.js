@@ -11,6 +11,7 @@ import {
 } from '@codemirror/view';
 import { history, defaultKeymap, historyKeymap } from '@codemirror/commands';
 import { markdownChunked } from './editing/chunked_markdown.js';
+import { inlineClosed } from './markdown.js';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { highlightExtension } from './theme_highlight.js';
 
@@ -71,8 +72,9 @@ export function baseExtensions({ lineNumbers: showNumbers, dark, onUpdate, readO
     history(),
     drawSelection(),
     highlightSelectionMatches(),
-    // Parsed in chunks, so that a keystroke in a long note does not parse the whole note again.
-    markdownChunked(),
+    // Parsed in chunks, so that a keystroke in a long note (or one long paragraph) does not parse
+    // the whole note again.
+    markdownChunked({}, { inlineClosed }),
     EditorState.phrases.of(SEARCH_PHRASES),
     themeCompartment.of(highlightExtension(dark)),
     EditorView.lineWrapping,

@@ -8,6 +8,7 @@ import { ChangeSet, EditorState } from '@codemirror/state';
 import { ParseContext } from '@codemirror/language';
 import { TreeFragment } from '@lezer/common';
 import { SKIP_MARGIN, markdownChunked, nextCut } from '../../src/renderer/editing/chunked_markdown.js';
+import { inlineClosed } from '../../src/renderer/markdown.js';
 
 const plain = markdown().language.parser;
 const chunked = markdownChunked().language.parser;
@@ -153,4 +154,35 @@ test('chunks far from the view wait until it comes to them, then parse as a whol
   cx.updateViewport({ from: 0, to: long.length });
   assert.equal(cx.work(() => false), true);
   assert.deepEqual(nodes(cx.tree), nodes(plain.parse(long)));
+});
+
+test('a long paragraph is cut where nothing inline stays open: the same inline nodes, and a keystroke parses a chunk', () => {
+  // A journal of single line breaks, with markup on single lines and some running over lines.
+  const marks = ['**加粗**', '*斜体*', '`代码`', '[链接](http://a)', '~~删~~', '<b>粗</b>', '$x$'];
+  const lines = Array.from({ length: 1500 }, (_, i) => {
+    const mark = marks[i % marks.length];
+    if (i % 97 === 5) return `第 ${i} 行 _跨行的`;
+    if (i % 97 === 60) return `强调_ 第 ${i} 行`;
+    return `第 ${i} 行，松风入窗，${mark} 字句生花。`;
+  });
+  const journal = `# 日记\n${lines.join('\n')}\n`;
+  let parsed = 0;
+  const cutting = markdownChunked({}, { inlineClosed }).language.parser;
+  const original = cutting.inner.parse.bind(cutting.inner);
+  cutting.inner.parse = (input, ...rest) => {
+    parsed += typeof input === 'string' ? input.length : 0;
+    return original(input, ...rest);
+  };
+  // The inline nodes of a whole parse; paragraphs are cut into several.
+  const inline = (tree) => nodes(tree).filter((n) => !n.startsWith('Paragraph@'));
+  const tree = cutting.parse(journal);
+  assert.ok(tree.children.length > 5, `${tree.children.length} chunks`);
+  assert.deepEqual(inline(tree), inline(plain.parse(journal)));
+  parsed = 0;
+  const at = journal.indexOf('第 700 行');
+  const text = `${journal.slice(0, at)}字${journal.slice(at)}`;
+  const changes = ChangeSet.of([{ from: at, insert: '字' }], journal.length);
+  const again = cutting.parse(text, TreeFragment.applyChanges(TreeFragment.addTree(tree), changedRanges(changes)));
+  assert.ok(parsed > 0 && parsed < 3 * 8192, `${parsed} characters parsed again`);
+  assert.deepEqual(inline(again), inline(plain.parse(text)));
 });

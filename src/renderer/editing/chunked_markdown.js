@@ -7,15 +7,21 @@
 // node. (A named node per chunk lets the highlighter pass over the chunks before the view at
 // once; through anonymous nodes it would walk every block before the view at each change.)
 // Chunks far from the editor's view are left unparsed until it comes to them (see SKIP_MARGIN).
+// With `inlineClosed` (markdown.js's), a long paragraph (a note written with single line breaks)
+// is cut as well, where nothing inline stays open (see paragraph_cuts.js): a keystroke in it then
+// parses a few kilobytes, not the whole paragraph.
 //
-// editor.js use:  markdownChunked()   in place of   markdown()
+// editor.js use:  markdownChunked({}, { inlineClosed })   in place of   markdown()
 import { NodeType, Parser, Tree } from '@lezer/common';
 import { Language, LanguageSupport, ParseContext } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
 import { mayStartPiece } from '../markdown_syntax.js';
+import { ParagraphCuts, startsMidParagraph } from '../paragraph_cuts.js';
 
 // A chunk ends at the first place to cut after this many characters.
 export const CHUNK_CHARS = 2048;
+// Cuts inside a paragraph: after its first 8 KB, then every 2 to 8 KB.
+export const PARAGRAPH_CHUNKS = { first: 8 * 1024, min: 2 * 1024, max: 8 * 1024, limit: 64 * 1024, every: 32, recheck: 1024 };
 
 const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})/;
 // HTML blocks that run over blank lines, by the text that ends them.
@@ -38,10 +44,11 @@ export const SKIP_MARGIN = 16 * 1024;
 
 // Where the next chunk may start at or after `from` (a chunk start): the start of the first line
 // at which a cut is allowed (a line of plain prose after a blank line, as where a piece of the
-// preview may start, outside code fences and HTML blocks) once `minChars` are behind, or at a
+// preview may start, outside code fences and HTML blocks; with `paragraphs`, a ParagraphCuts
+// started at `from`, a line inside a long paragraph as well) once `minChars` are behind, or at a
 // cut where `stopAt(pos)` is true; `text.length` at the end. `text` is the document from `from`
 // on (or more than enough of it).
-export function nextCut(text, minChars = CHUNK_CHARS, stopAt = () => false, base = 0) {
+export function nextCut(text, minChars = CHUNK_CHARS, stopAt = () => false, base = 0, paragraphs = null) {
   let fence = null;
   let closer = null;
   let afterBlank = false;
@@ -57,6 +64,12 @@ export function nextCut(text, minChars = CHUNK_CHARS, stopAt = () => false, base
     }
     const c = text.charCodeAt(mark);
     const f = c === 96 || c === 126 ? FENCE_LINE.exec(text.slice(pos, end)) : null; // ` or ~
+    if (paragraphs && !fence && !closer) {
+      const cut = paragraphs.line(text, pos, end, blank, !!f);
+      if (cut > 0 && (cut >= minChars || stopAt(base + cut))) return cut;
+      // (A cut paragraph that an underline makes a heading shows as one in its last chunk only.)
+      if (cut < 0) paragraphs = null;
+    }
     if (fence) {
       if (f && f[1][0] === fence[0] && f[1].length >= fence.length && text.slice(pos, end).trim() === f[1]) fence = null;
     } else if (closer) {
@@ -175,10 +188,14 @@ class ChunkedParse {
   // chunk can be taken over there): read in growing windows until a cut is found.
   cutAfter(from, minChars = CHUNK_CHARS) {
     let size = minChars + CHUNK_CHARS * 4;
+    const { inlineClosed } = this.owner;
+    const before = from > 0 ? this.input.read(Math.max(0, from - 512), from) : '';
+    const midParagraph = startsMidParagraph(before, before.length);
     for (;;) {
       const to = Math.min(this.length, from + size);
       const text = this.input.read(from, to);
-      const cut = nextCut(text, minChars, (pos) => this.reuse.has(pos), from);
+      const paragraphs = inlineClosed ? new ParagraphCuts(inlineClosed, { midParagraph, sizes: PARAGRAPH_CHUNKS }) : null;
+      const cut = nextCut(text, minChars, (pos) => this.reuse.has(pos), from, paragraphs);
       if (cut < text.length || to === this.length) return from + cut;
       size *= 4;
     }
@@ -186,9 +203,10 @@ class ChunkedParse {
 }
 
 class ChunkedParser extends Parser {
-  constructor(inner) {
+  constructor(inner, inlineClosed) {
     super();
     this.inner = inner;
+    this.inlineClosed = inlineClosed;
     this.topType = inner.parse('').type;
   }
 
@@ -201,10 +219,11 @@ class ChunkedParser extends Parser {
   }
 }
 
-// Markdown support (as markdown() gives it) whose parser works in chunks.
-export function markdownChunked(config = {}) {
+// Markdown support (as markdown() gives it) whose parser works in chunks; `inlineClosed` lets it
+// cut long paragraphs.
+export function markdownChunked(config = {}, { inlineClosed = null } = {}) {
   const support = markdown(config);
   const base = support.language;
-  const language = new Language(base.data, new ChunkedParser(base.parser), [], base.name);
+  const language = new Language(base.data, new ChunkedParser(base.parser, inlineClosed), [], base.name);
   return new LanguageSupport(language, support.support);
 }
