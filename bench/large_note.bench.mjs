@@ -210,7 +210,8 @@ try {
   // breaks; then typed into at its end.
   stage('one paragraph');
   const lines = (bytes) =>
-    Array.from({ length: Math.ceil(bytes / 48) }, (_, i) => `第 ${i} 行，松风入窗，**字句**生花，\`代码\` 在行内。`).join('\n');
+    Array.from({ length: Math.ceil(bytes / 48) }, (_, i) => `第 ${i} 行，松风入窗，**字句**生花，\`代码\` 在行内。`).join('\n') +
+    '\n结尾的一行。'; // (plain, for previewAfterChange to find in the preview)
   const para100 = await firstPreview(lines(100_000));
   const para1 = await firstPreview(lines(1_000_000));
   const paraEdit = await typingP95('edit');

@@ -99,13 +99,23 @@ export function inlineClosed(text) {
   // The parser hides code spans from its search for emphasis by pairing backticks from the
   // paragraph's start, whatever tokens they fall in: an odd count would pair across the cut.
   if (countOf(text, '`') % 2 === 1) return false;
-  const probe = trialLexer(NO_LINKS);
-  const tokens = [];
-  inlineInSegments(probe, text, tokens, () => probe);
-  // Raw HTML leaves nothing open once its elements are closed.
-  const open = (token) => (token.type === 'text' || token.type === 'escape') && hasOpener(token.raw, OPENERS_AT_LINE_END);
-  return !tokens.some(open) && !leavesElementOpen(tokens);
+  let answer = closedAnswers.get(text);
+  if (answer === undefined) {
+    const probe = trialLexer(NO_LINKS);
+    const tokens = [];
+    inlineInSegments(probe, text, tokens, () => probe);
+    // Raw HTML leaves nothing open once its elements are closed.
+    const open = (token) => (token.type === 'text' || token.type === 'escape') && hasOpener(token.raw, OPENERS_AT_LINE_END);
+    answer = !tokens.some(open) && !leavesElementOpen(tokens);
+    if (closedAnswers.size >= CLOSED_ANSWERS) closedAnswers.delete(closedAnswers.keys().next().value);
+    closedAnswers.set(text, answer);
+  }
+  return answer;
 }
+// The latest answers: the editor's parser and the preview cut a paragraph at the same lines, so
+// they ask about the same texts, and a read costs about a millisecond per 4 KB.
+const closedAnswers = new Map();
+const CLOSED_ANSWERS = 2048;
 
 // The parser's tokens for `text` (any line-break convention), read piece by piece (see
 // blockPieces) into one token list, so that reference definitions and the inline pass span the

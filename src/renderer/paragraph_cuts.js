@@ -11,7 +11,7 @@
 //  - the line before does not end in a backslash (a hard break, which ends no paragraph);
 //  - the text from the paragraph's start (or its last cut) up to there leaves no inline
 //    construct open: `closed(text)` says so (markdown.js's inlineClosed).
-// A paragraph is cut only once it is long (`first`), then every `min` to `max` characters, at
+// A paragraph is cut only once it is long (`first`), then every few kilobytes (`min`, `max`), at
 // lines chosen by a hash of their text: an edit moves only the cuts near it, and the walk after
 // it comes upon the old cuts again, so the pieces after an edit are found unchanged.
 //
@@ -23,9 +23,9 @@
 import { PARAGRAPH_CUTS_INVALID, mayStartPiece } from './markdown_syntax.js';
 
 export const PARAGRAPH_SIZES = {
-  first: 16 * 1024, // a paragraph's text before its first cut
+  first: 8 * 1024, // a paragraph's text before its first cut
   min: 2 * 1024, // the shortest piece after that
-  max: 16 * 1024, // past `min`, a cut is taken at any closed line, hash or not
+  max: 4 * 1024, // past `min` by this much, a cut is taken at any closed line, hash or not
   limit: 64 * 1024, // past `first` or `min`, a paragraph that never closed is left whole
   every: 32, // on average one line in `every` is a chosen line
   recheck: 1024, // how far apart forced tries at a closed line are

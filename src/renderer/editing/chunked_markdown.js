@@ -8,20 +8,19 @@
 // once; through anonymous nodes it would walk every block before the view at each change.)
 // Chunks far from the editor's view are left unparsed until it comes to them (see SKIP_MARGIN).
 // With `inlineClosed` (markdown.js's), a long paragraph (a note written with single line breaks)
-// is cut as well, where nothing inline stays open (see paragraph_cuts.js): a keystroke in it then
-// parses a few kilobytes, not the whole paragraph.
+// is cut as well, where nothing inline stays open, at the lines where the preview cuts it (see
+// paragraph_cuts.js): a keystroke in it then parses a few kilobytes, not the whole paragraph.
 //
 // editor.js use:  markdownChunked({}, { inlineClosed })   in place of   markdown()
 import { NodeType, Parser, Tree } from '@lezer/common';
 import { Language, LanguageSupport, ParseContext } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
 import { mayStartPiece } from '../markdown_syntax.js';
-import { ParagraphCuts, startsMidParagraph } from '../paragraph_cuts.js';
+import { PARAGRAPH_SIZES, ParagraphCuts, startsMidParagraph } from '../paragraph_cuts.js';
 
 // A chunk ends at the first place to cut after this many characters.
 export const CHUNK_CHARS = 2048;
-// Cuts inside a paragraph: after its first 8 KB, then every 2 to 8 KB.
-export const PARAGRAPH_CHUNKS = { first: 8 * 1024, min: 2 * 1024, max: 8 * 1024, limit: 64 * 1024, every: 32, recheck: 1024 };
+
 
 const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})/;
 // HTML blocks that run over blank lines, by the text that ends them.
@@ -194,7 +193,7 @@ class ChunkedParse {
     for (;;) {
       const to = Math.min(this.length, from + size);
       const text = this.input.read(from, to);
-      const paragraphs = inlineClosed ? new ParagraphCuts(inlineClosed, { midParagraph, sizes: PARAGRAPH_CHUNKS }) : null;
+      const paragraphs = inlineClosed ? new ParagraphCuts(inlineClosed, { midParagraph, sizes: PARAGRAPH_SIZES }) : null;
       const cut = nextCut(text, minChars, (pos) => this.reuse.has(pos), from, paragraphs);
       if (cut < text.length || to === this.length) return from + cut;
       size *= 4;
