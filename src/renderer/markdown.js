@@ -88,12 +88,17 @@ export function trialLexer(lexer) {
   return trial;
 }
 
+const NO_LINKS = { tokens: { links: {} } };
+// The latest answers: the editor's parser and the preview cut a paragraph at the same lines, so
+// they ask about the same texts, and a read costs about a millisecond per 4 KB.
+const closedAnswers = new Map();
+const CLOSED_ANSWERS = 2048;
+
 // Whether the inline text `text` (a paragraph's start, say) leaves nothing open for the text
 // after it (see markdown_inline_segments.js): text with no opener does not; other text is read by
 // a lexer that keeps no state and knows no reference definitions (a note with some is read
 // whole). Raw HTML counts as closed when its elements are: the HTML parser would otherwise take
 // the text after it in.
-const NO_LINKS = { tokens: { links: {} } };
 export function inlineClosed(text) {
   if (!hasOpener(text, OPENERS_AT_LINE_END)) return true;
   // The parser hides code spans from its search for emphasis by pairing backticks from the
@@ -112,10 +117,6 @@ export function inlineClosed(text) {
   }
   return answer;
 }
-// The latest answers: the editor's parser and the preview cut a paragraph at the same lines, so
-// they ask about the same texts, and a read costs about a millisecond per 4 KB.
-const closedAnswers = new Map();
-const CLOSED_ANSWERS = 2048;
 
 // The parser's tokens for `text` (any line-break convention), read piece by piece (see
 // blockPieces) into one token list, so that reference definitions and the inline pass span the
