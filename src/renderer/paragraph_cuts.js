@@ -62,8 +62,7 @@ export function plainLine(text, pos, end) {
 // On the safe side: a line that might end a paragraph counts as one that does.
 export function lineKind(text, pos, end) {
   if (plainLine(text, pos, end)) return PLAIN;
-  let at = pos;
-  while (at < end && at - pos < 4 && text.charCodeAt(at) === 32) at++;
+  const at = indentEnd(text, pos, end);
   // Indented by four or a tab: a paragraph's lazy line.
   if (at - pos === 4 || text.charCodeAt(at) === 9) return GOES_ON;
   const line = text.slice(at, Math.min(end, at + 256));
@@ -74,6 +73,13 @@ export function lineKind(text, pos, end) {
   if (c === '\\') return line[1] === '[' ? ENDS : GOES_ON;
   if (c >= '0' && c <= '9') return ORDERED_ITEM.test(line) ? ENDS : GOES_ON;
   return BREAKS_PARAGRAPH.test(line) ? ENDS : GOES_ON;
+}
+
+// Where the line text[pos, end) goes on after at most four spaces of indent.
+function indentEnd(text, pos, end) {
+  let at = pos;
+  while (at < end && at - pos < 4 && text.charCodeAt(at) === 32) at++;
+  return at;
 }
 
 // FNV-1a over the line's characters.
@@ -126,8 +132,7 @@ export class ParagraphCuts {
     }
     if (!run) {
       // A paragraph starts here, unless the line is indented code or a link definition.
-      let at = pos;
-      while (at < end && at - pos < 4 && text.charCodeAt(at) === 32) at++;
+      const at = indentEnd(text, pos, end);
       const c = text.charCodeAt(at);
       const definition = c === 91 && !LINK_TEXT.test(text.slice(at, Math.min(end, at + 256)));
       if (this.before !== 'other' && at - pos < 4 && c !== 9 && !definition) this.run = this.newRun(pos, false);

@@ -9,6 +9,7 @@ import { ParseContext } from '@codemirror/language';
 import { TreeFragment } from '@lezer/common';
 import { SKIP_MARGIN, markdownChunked, nextCut } from '../../src/renderer/editing/chunked_markdown.js';
 import { inlineClosed } from '../../src/renderer/markdown.js';
+import { random } from './render_fixtures.mjs';
 
 const plain = markdown().language.parser;
 const chunked = markdownChunked().language.parser;
@@ -65,14 +66,6 @@ let b = 2;
 `;
 
 const note = Array.from({ length: 24 }, (_, i) => SECTION.replaceAll('N', String(i))).join('');
-
-function random(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s * 1664525 + 1013904223) >>> 0;
-    return s / 2 ** 32;
-  };
-}
 
 const INSERTS = ['x', '\n', '\n\n', '```\n', '~~~', '<!--', '-->', '<pre>', '</pre>', '    ', '- ', '> ', '# ', '字', '='];
 

@@ -4,22 +4,13 @@
 // raw HTML left open) are read together.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { JSDOM } from 'jsdom';
 import { Text } from '@codemirror/state';
 import { readWhole } from '../../src/renderer/markdown_syntax.js';
+import { JSDOM } from 'jsdom';
 import { createMarkdownRenderer, leavesElementOpen, lexInPieces, markdownParser } from '../../src/renderer/markdown.js';
 import { BlockView, changedRange, notePieces } from '../../src/renderer/preview/block_view.js';
 import { blockIndexAt as anchorIndex } from '../../src/renderer/preview/block_window.js';
-
-const { window } = new JSDOM('<!doctype html><html><body></body></html>');
-const render = createMarkdownRenderer(window);
-
-// What a full render of `text` gives, as the element would hold it.
-function fullHtml(text) {
-  const holder = window.document.createElement('div');
-  holder.innerHTML = render(text);
-  return holder.innerHTML;
-}
+import { fullHtml, random, render, window } from './render_fixtures.mjs';
 
 function view(options) {
   const element = window.document.createElement('article');
@@ -105,15 +96,6 @@ const RAW_HTML = `行内 <b>粗</b> 与 <span title="a>b">片段</span>。
 `;
 
 const CORPUS = [PROSE, CODE_AND_MATH, CROSS, RAW_HTML, PROSE + CODE_AND_MATH + RAW_HTML];
-
-// A small deterministic random source.
-function random(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s * 1664525 + 1013904223) >>> 0;
-    return s / 2 ** 32;
-  };
-}
 
 const SNIPPETS = ['\n', '\n\n', 'x', '字', '<b>', '</b>', '<i>', '[^1]', '[doc]: /x\n', '`', '```\n', '$', '$$\n', '|', '- ', '# ', '> ', '*', '==', ']:', '<!--', '-->', '\\['];
 

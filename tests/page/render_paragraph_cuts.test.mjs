@@ -4,21 +4,12 @@
 // constructs that run over lines, hard breaks, tables, underlined headings and lists.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { JSDOM } from 'jsdom';
 import { Text } from '@codemirror/state';
-import { createMarkdownRenderer, inlineClosed } from '../../src/renderer/markdown.js';
+import { inlineClosed } from '../../src/renderer/markdown.js';
 import { BlockView, notePieces } from '../../src/renderer/preview/block_view.js';
 import { PARAGRAPH_CUTS_INVALID, pieceCuts } from '../../src/renderer/markdown_syntax.js';
 import { ParagraphCuts, lineKind } from '../../src/renderer/paragraph_cuts.js';
-
-const { window } = new JSDOM('<!doctype html><html><body></body></html>');
-const render = createMarkdownRenderer(window);
-
-function fullHtml(text) {
-  const holder = window.document.createElement('div');
-  holder.innerHTML = render(text);
-  return holder.innerHTML;
-}
+import { fullHtml, random, render, window } from './render_fixtures.mjs';
 
 // Small sizes, so that a note of a few kilobytes is cut in many places.
 const SIZES = { first: 300, min: 80, max: 300, limit: 3000, every: 3, recheck: 60 };
@@ -27,14 +18,6 @@ function view() {
   const element = window.document.createElement('article');
   const blocks = new BlockView(element, render.renderBlock, { inlineClosed, paragraphSizes: SIZES, windowChars: 200 });
   return { element, blocks };
-}
-
-function random(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s * 1664525 + 1013904223) >>> 0;
-    return s / 2 ** 32;
-  };
 }
 
 // Line starts and pieces of prose: plain ones, and ones that open something on one line and
