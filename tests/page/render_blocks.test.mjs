@@ -390,3 +390,55 @@ test('a window is filled even while the page paints no frames (a hidden window)'
   assert.ok(blocks.blocks.filter((b) => b.shown).length > 1, 'the window was filled in several slices');
   blocks.destroy();
 });
+
+test('a window is filled a slice per frame: rendered in one task, put in after the next frame, never right after a slow frame', async () => {
+  const { window: paced } = new JSDOM('<!doctype html><html><body></body></html>');
+  let callbacks = [];
+  paced.requestAnimationFrame = (fn) => callbacks.push(fn);
+  paced.cancelAnimationFrame = () => {};
+  const clock = { t: 0 };
+  // One frame: its callbacks run, its layout and paint take `paintMs`, then the tasks queued
+  // meanwhile run.
+  const frame = async (paintMs) => {
+    const due = callbacks;
+    callbacks = [];
+    for (const fn of due) fn(clock.t);
+    clock.t += paintMs;
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  };
+  const element = paced.document.createElement('article');
+  paced.document.body.append(element);
+  let renders = 0;
+  const renderer = createMarkdownRenderer(paced);
+  const counting = (src) => {
+    renders++;
+    return renderer.renderBlock(src);
+  };
+  const blocks = new BlockView(element, counting, { scroller: fixedPane(), windowChars: 2000, margin: 200, sliceMs: 0, now: () => clock.t });
+  const text = Array.from({ length: 12 }, () => PROSE).join('\n');
+  let done = false;
+  blocks.update(text, { onDone: () => (done = true) });
+  assert.ok(blocks.windowed);
+  assert.equal(renders, 0, 'a new window starts after a frame');
+
+  // A slow frame (the pane just shown), then another: nothing is rendered after either.
+  await frame(30);
+  await frame(30);
+  assert.equal(renders, 0, 'no slice right after a slow frame');
+  // A third slow frame in a row no longer holds the slice back: it renders, puts nothing in.
+  await frame(30);
+  assert.equal(renders, 1);
+  assert.equal(element.childElementCount, 0, 'rendered blocks wait for the next frame');
+  // After a quick frame, what was rendered goes in; the slice after the next frame renders more.
+  await frame(1);
+  assert.equal(renders, 1);
+  assert.ok(element.childElementCount > 0, 'put in after the frame');
+  const shown = element.childElementCount;
+  await frame(1);
+  assert.equal(renders, 2);
+  assert.equal(element.childElementCount, shown);
+  for (let i = 0; i < 200 && !done; i++) await frame(1);
+  assert.ok(done, 'the window is filled');
+  assert.equal(blocks.html(), fullHtml(text));
+  blocks.destroy();
+});

@@ -47,6 +47,10 @@ export const SLICE_MS = 16;
 export const WINDOW_SLICE_MS = 4;
 // How long a slice of a window waits for a frame before it runs anyway.
 export const FRAME_WAIT_MS = 100;
+// A frame whose layout and paint ran longer than this is followed by another frame before the
+// next slice of a window, at most HEAVY_FRAME_WAITS times in a row.
+export const HEAVY_FRAME_MS = 12;
+export const HEAVY_FRAME_WAITS = 2;
 // How many blocks out of the window keep their rendered nodes for when they come back.
 export const KEEP_OUT_OF_WINDOW = 400;
 
@@ -510,9 +514,23 @@ export class BlockView {
     let last = -2;
     let lastRef = null;
     this.running = true;
+    // In a window, a slice run after a frame renders its blocks in one task and puts them in after
+    // the next frame: a block slow to render and the layout and paint of the blocks put in before
+    // it then fall in different frames. (A slice run at once puts in what it renders: the blocks
+    // an edit took out come back before anything is painted.)
+    let staged = false;
+    let atOnce = !defer;
     const step = () => {
       if (job !== this.job) return false;
       const started = this.now();
+      const stage = sliced && this.windowed && !atOnce;
+      atOnce = false;
+      if (stage && !staged && this.renderAhead(indices, next, started)) {
+        staged = true;
+        this.afterFrame(step);
+        return false;
+      }
+      staged = false;
       let drawn = false;
       let put = false;
       let keep = keepFirst;
@@ -521,8 +539,14 @@ export class BlockView {
       if (!keep && this.windowed && !this.pin) keep = this.anchorBlock();
       last = -2;
       while (next < indices.length) {
-        const i = indices[next++];
-        if (this.blocks[i].shown || !this.inWindow(i)) continue;
+        const i = indices[next];
+        if (this.blocks[i].shown || !this.inWindow(i)) {
+          next++;
+          continue;
+        }
+        // What was rendered ahead goes in; the rest is rendered by the next slice.
+        if (stage && !this.blocks[i].nodes) break;
+        next++;
         let ref;
         if (i === last + 1) ref = lastRef;
         else if (i === last - 1) ref = this.blocks[last].nodes[0] ?? lastRef;
@@ -531,7 +555,7 @@ export class BlockView {
         last = i;
         lastRef = ref;
         put = true;
-        if (sliced && this.now() - started >= (this.windowed ? Math.min(this.sliceMs, WINDOW_SLICE_MS) : this.sliceMs)) break;
+        if (sliced && !stage && this.now() - started >= (this.windowed ? Math.min(this.sliceMs, WINDOW_SLICE_MS) : this.sliceMs)) break;
       }
       if (this.windowed && put) this.fitWindow(keep);
       if (put) onSlice?.(drawn);
@@ -564,10 +588,26 @@ export class BlockView {
       return true;
     };
     if (defer) {
-      this.later(step);
+      // After the frame that shows the window's place (and the pane itself, when it was just
+      // shown): its layout and paint and the first slice would otherwise make one long frame.
+      this.afterFrame(step);
       return false;
     }
     return step();
+  }
+
+  // Renders the blocks of the window that `indices` holds from `from` on, without putting them
+  // in, until the slice has run its time. Answers whether it rendered any.
+  renderAhead(indices, from, started) {
+    let rendered = false;
+    for (let k = from; k < indices.length; k++) {
+      const block = this.blocks[indices[k]];
+      if (block.shown || block.nodes || !this.inWindow(indices[k])) continue;
+      this.render(block);
+      rendered = true;
+      if (this.now() - started >= Math.min(this.sliceMs, WINDOW_SLICE_MS)) break;
+    }
+    return rendered;
   }
 
   // Renders `block` and puts its nodes before `ref`. Answers whether they hold a diagram.
@@ -888,22 +928,32 @@ export class BlockView {
 
   // Runs `fn` in a task after the next frame, or after FRAME_WAIT_MS when no frame comes (a page
   // that is not painted, in a window hidden or minimised, still gets the note put in).
-  afterFrame(fn) {
+  afterFrame(fn, waited = 0) {
     const win = this.element.ownerDocument.defaultView;
     if (typeof win?.requestAnimationFrame !== 'function') {
       this.later(fn);
       return;
     }
     let ran = false;
-    const go = () => {
+    const go = (painting) => {
       if (ran) return;
       ran = true;
       win.cancelAnimationFrame(frame);
       win.clearTimeout(timer);
-      this.later(fn);
+      const frameStart = this.now();
+      this.later(() => {
+        // A frame that took long to lay out and paint (the pane just shown, keys handled) is
+        // followed by one more frame before the slice: the two together would hold up the next
+        // paint for their sum.
+        if (painting && waited < HEAVY_FRAME_WAITS && this.now() - frameStart > HEAVY_FRAME_MS) {
+          this.afterFrame(fn, waited + 1);
+        } else {
+          fn();
+        }
+      });
     };
-    const frame = win.requestAnimationFrame(go);
-    const timer = win.setTimeout(go, FRAME_WAIT_MS);
+    const frame = win.requestAnimationFrame(() => go(true));
+    const timer = win.setTimeout(() => go(false), FRAME_WAIT_MS);
   }
 
   // Releases the message channel.
