@@ -34,7 +34,7 @@ try {
   console.log(`keystroke, journal off: ${best.off.toFixed(3)} ms (best mean of ${keystrokes} x ${rounds})`);
   console.log(`keystroke, journal on:  ${best.on.toFixed(3)} ms`);
   console.log(`journal's share per keystroke: ${(best.on - best.off).toFixed(3)} ms`);
-  console.log(`one flush of the note's entry: ${min(0).toFixed(1)} ms on the page thread, ${min(1).toFixed(1)} ms until on disk (best of 3)`);
+  console.log(`one flush of the note's entry: ${min(0).toFixed(1)} ms longest hold-up of the page thread, ${min(1).toFixed(1)} ms until on disk (best of 3)`);
 } finally {
   await host.close();
 }

@@ -38,6 +38,8 @@ test('unsaved tabs survive a kill and come back with their names and paths', asy
   await s.executeAsync('window.__test.recovery.flush().then(arguments[0])');
   const keys = await s.executeAsync('window.__test.recovery.keys().then(arguments[0])');
   assert.equal(keys.length, 3);
+  // The entries were encoded by the journal's worker, not on the page.
+  assert.deepEqual(await s.execute('return window.__test.recovery.encoder()'), { answered: 3, broken: false });
 
   // Killed without a chance to save; meanwhile another program changes one of the notes.
   await stopHostProcesses(first.dirs.config, 0);

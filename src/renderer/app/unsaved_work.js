@@ -10,6 +10,8 @@ import { StatusNotice } from './status_notice.js';
 import { DiskChanges, diskWatch, openDiskVersion } from './disk_changes.js';
 import { RecoveryJournal } from '../recovery/recovery_journal.js';
 import { journalStore } from '../recovery/journal_store.js';
+import { JournalEncoder } from '../recovery/journal_encoder.js';
+import { tabDocument } from './tab_text.js';
 
 const messageOf = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
 
@@ -20,10 +22,13 @@ export function restoredMessage(count, changed) {
 
 export function installUnsavedWork({ docs, view, bridge, panels, flash, test = null, doc = document }) {
   const notice = new StatusNotice(doc.getElementById('statusbar'));
-  const store = journalStore();
+  const encoder = new JournalEncoder();
+  const store = journalStore(globalThis.window, encoder);
   const journal = new RecoveryJournal({
     store,
     getTabs: () => docs.tabs,
+    // The editor's document of a tab, when it has one: no string of the whole note is made.
+    textOf: (tab) => tabDocument(tab) ?? tab.doc,
     onError: (message) => flash(`恢复记录失败：${message}`),
   });
   docs.onTabsChanged(() => journal.schedule());
@@ -78,9 +83,11 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
       session: () => journal.session,
       notice: () => notice.text(),
       tabs: () => docs.tabs.map((t) => ({ name: t.name, path: t.path, dirty: t.dirty, doc: t.doc })),
+      // How many writes the encoder's worker encoded, and whether it was given up.
+      encoder: () => ({ answered: encoder.answered, broken: encoder.broken }),
       // For the benchmark: `n` one-character edits at the end of the active tab, with the journal
-      // on or off, answering the mean time per edit; and one flush, answering the time the page
-      // thread spends on it and the time until the store has it.
+      // on or off, answering the mean time per edit; and one flush, answering the longest time the
+      // page thread was held up meanwhile and the time until the store has it.
       async typeAtEnd(n, journalOn) {
         if (journalOn) journal.resume();
         else journal.stop();
@@ -92,11 +99,25 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
       },
       async timeFlush() {
         view.dispatch({ changes: { from: view.state.doc.length, insert: '。' } });
+        // A beat passed back and forth between two ports runs whenever the thread is free.
+        const beat = new MessageChannel();
         const start = performance.now();
-        const written = journal.flush();
-        const pageThread = performance.now() - start;
-        await written;
-        return [pageThread, performance.now() - start];
+        let last = start;
+        let longest = 0;
+        let beating = true;
+        beat.port1.onmessage = () => {
+          const now = performance.now();
+          longest = Math.max(longest, now - last);
+          last = now;
+          if (beating) beat.port2.postMessage(0);
+        };
+        beat.port2.postMessage(0);
+        await journal.flush();
+        const onDisk = performance.now() - start;
+        beating = false;
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        beat.port1.close();
+        return [longest, onDisk];
       },
     };
   }

@@ -48,15 +48,16 @@ export function parseRecord(content) {
 
 // What a journal flush does: `write` the unsaved tabs whose text, name or path changed since
 // they were last journaled, `remove` the ids journaled before whose tab is gone or saved.
-// `journaled` maps a tab id to { doc, name, path } as last written.
-export function journalPlan(tabs, journaled) {
+// `journaled` maps a tab id to { doc, name, path } as last written; `textOf(tab)` answers what
+// `doc` is compared with (the text, or the editor document that holds it).
+export function journalPlan(tabs, journaled, textOf = (tab) => tab.doc) {
   const write = [];
   const live = new Set();
   for (const tab of tabs) {
     if (!tab.dirty || tab.epub) continue;
     live.add(tab.id);
     const last = journaled.get(tab.id);
-    if (!last || last.doc !== tab.doc || last.name !== tab.name || last.path !== tab.path) write.push(tab);
+    if (!last || last.doc !== textOf(tab) || last.name !== tab.name || last.path !== tab.path) write.push(tab);
   }
   const remove = [...journaled.keys()].filter((id) => !live.has(id));
   return { write, remove };

@@ -1,22 +1,30 @@
 // Where the recovery journal lives: in the host, the per-user data folder (host commands
 // recovery_write, recovery_list, recovery_remove); in an ordinary browser, the tab's session
 // storage, which survives a reload and leaves the local-storage allowance to the settings.
+//
+// A store writes an entry (see journal_encoding.js) with writeRecord(key, entry); the host's
+// store has it encoded off the page's thread and sends the encoded request as it is.
+import { JournalEncoder } from './journal_encoder.js';
+import { entryRecord } from './journal_encoding.js';
 
 const SESSION_PREFIX = 'scrivlet.recovery.';
 
-export function journalStore(win = globalThis.window) {
+export function journalStore(win = globalThis.window, encoder = new JournalEncoder()) {
   const host = win?.scrivletHost;
   if (host && typeof host.invoke === 'function') {
     return {
-      write: (key, content) => host.invoke('recovery_write', { key, content }),
+      async writeRecord(key, entry) {
+        if (typeof host.invokeEncoded !== 'function') return host.invoke('recovery_write', { key, content: entryRecord(entry) });
+        return host.invokeEncoded('recovery_write', await encoder.encode(key, entry));
+      },
       list: () => host.invoke('recovery_list', {}),
       remove: (key) => host.invoke('recovery_remove', { key }),
     };
   }
   const storage = win.sessionStorage;
   return {
-    async write(key, content) {
-      storage.setItem(SESSION_PREFIX + key, content);
+    async writeRecord(key, entry) {
+      storage.setItem(SESSION_PREFIX + key, entryRecord(entry));
     },
     async list() {
       const entries = [];

@@ -6,7 +6,8 @@
 // After a crash the next start lists the entries of earlier runs, reopens them as unsaved tabs
 // with their names and paths, journals them afresh under this run's keys and only then removes
 // the old entries.
-import { journalPlan, journalRecord, parseRecord, textHash } from './journal_record.js';
+import { journalPlan, parseRecord, textHash } from './journal_record.js';
+import { entryRecord } from './journal_encoding.js';
 
 export const JOURNAL_DELAY_MS = 800;
 export const JOURNAL_MAX_WAIT_MS = 5000;
@@ -20,14 +21,26 @@ function randomSession() {
 export class RecoveryJournal {
   // store: { write(key, content), list() -> [{ key, content }], remove(key) } (promises);
   // getTabs() -> the open tab records; onError(message) for a failed write (shown to the user).
-  constructor({ store, getTabs, onError = () => {}, session = randomSession(), delayMs = JOURNAL_DELAY_MS, maxWaitMs = JOURNAL_MAX_WAIT_MS }) {
+  // A store with writeRecord(key, entry) is given entries (see journal_encoding.js) to encode
+  // itself. textOf(tab) answers the tab's text as a string or as the editor's document, whose
+  // lines are written without being joined on the page; a new document is a new text.
+  constructor({
+    store,
+    getTabs,
+    textOf = (tab) => tab.doc,
+    onError = () => {},
+    session = randomSession(),
+    delayMs = JOURNAL_DELAY_MS,
+    maxWaitMs = JOURNAL_MAX_WAIT_MS,
+  }) {
     this.store = store;
     this.getTabs = getTabs;
+    this.textOf = textOf;
     this.onError = onError;
     this.session = session;
     this.delayMs = delayMs;
     this.maxWaitMs = maxWaitMs;
-    this.journaled = new Map(); // tab id -> { doc, name, path } as last written
+    this.journaled = new Map(); // tab id -> { doc, name, path } as last written (doc: see textOf)
     this.bases = new Map(); // tab id -> { text, hash }: fingerprint of the tab's disk text
     this.timer = null;
     this.firstChange = 0;
@@ -104,11 +117,21 @@ export class RecoveryJournal {
   }
 
   async flushOnce() {
-    const { write, remove } = journalPlan(this.getTabs(), this.journaled);
+    const { write, remove } = journalPlan(this.getTabs(), this.journaled, this.textOf);
     for (const tab of write) {
-      const state = { doc: tab.doc, name: tab.name, path: tab.path };
+      const text = this.textOf(tab);
+      const state = { doc: text, name: tab.name, path: tab.path };
+      const entry = {
+        name: tab.name,
+        path: tab.path ?? null,
+        text: typeof text === 'string' ? text : text.toJSON(),
+        base: this.baseOf(tab),
+        at: Date.now(),
+      };
+      const key = this.keyOf(tab.id);
       try {
-        await this.store.write(this.keyOf(tab.id), journalRecord(tab, this.baseOf(tab)));
+        if (typeof this.store.writeRecord === 'function') await this.store.writeRecord(key, entry);
+        else await this.store.write(key, entryRecord(entry));
         this.journaled.set(tab.id, state);
         this.failed = false;
       } catch (e) {
@@ -164,7 +187,7 @@ export class RecoveryJournal {
     if (earlier.length > 0) {
       await this.flush();
       // The old entries go only once every reopened tab is journaled again.
-      const safe = restored.every(({ tab }) => this.journaled.get(tab.id)?.doc === tab.doc || !tab.dirty);
+      const safe = restored.every(({ tab }) => this.journaled.get(tab.id)?.doc === this.textOf(tab) || !tab.dirty);
       if (safe) {
         for (const { key } of earlier) {
           try {
