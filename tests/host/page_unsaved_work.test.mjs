@@ -38,8 +38,11 @@ test('unsaved tabs survive a kill and come back with their names and paths', asy
   await s.executeAsync('window.__test.recovery.flush().then(arguments[0])');
   const keys = await s.executeAsync('window.__test.recovery.keys().then(arguments[0])');
   assert.equal(keys.length, 3);
-  // The entries were encoded by the journal's worker, not on the page.
-  assert.deepEqual(await s.execute('return window.__test.recovery.encoder()'), { answered: 3, broken: false });
+  // The entries were encoded by the journal's worker, not on the page (the journal may have
+  // written some of them before, on its own).
+  const encoder = await s.execute('return window.__test.recovery.encoder()');
+  assert.equal(encoder.broken, false);
+  assert.ok(encoder.answered >= 3, `${encoder.answered} entries encoded by the worker`);
 
   // Killed without a chance to save; meanwhile another program changes one of the notes.
   await stopHostProcesses(first.dirs.config, 0);
