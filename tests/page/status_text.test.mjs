@@ -71,20 +71,23 @@ test('a tab edited through the editor counts from its changes and reads as the s
 
 test('a tab shown in the editor keeps its own string until it is edited', async () => {
   const { EditorState } = await import('@codemirror/state');
-  const { keepTabText, setTabText, showTabText, tabDocument, tabCounts } = await import('../../src/renderer/app/tab_text.js');
+  const { keepTabText, setTabText, showTabText, tabDocument, tabCounts, tabText } = await import('../../src/renderer/app/tab_text.js');
   const tab = keepTabText({ doc: '第一行\r\n第二行\r\n' });
   assert.equal(tabDocument(tab), null, 'not shown yet');
   const state = EditorState.create({ doc: tab.doc });
   showTabText(tab, state.doc);
   assert.equal(tabDocument(tab), state.doc);
   assert.equal(tab.doc, '第一行\r\n第二行\r\n', 'the file’s own line breaks stay until an edit');
+  assert.equal(tabText(tab), tab.doc);
   assert.deepEqual(tabCounts(tab), { lines: 3, chars: 6 });
   const edited = state.update({ changes: { from: 0, insert: '新' } }).state;
   setTabText(tab, edited.doc);
+  assert.equal(tabText(tab), edited.doc, 'an edit is held as the document, not made a string');
   // A document given while an edit is not read yet changes nothing.
   showTabText(tab, state.doc);
   assert.equal(tabDocument(tab), edited.doc);
   assert.equal(tab.doc, '新第一行\n第二行\n');
+  assert.equal(tabText(tab), '新第一行\n第二行\n', 'once read, the string is current again');
   tab.doc = '另一段';
   assert.equal(tabDocument(tab), null);
 });

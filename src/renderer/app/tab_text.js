@@ -11,6 +11,8 @@
 //   followCounts(update);
 // preview use:
 //   tabDocument(tab);               // the editor document, or null
+// recovery journal use:
+//   tabText(tab);                   // the string when current, else the editor document
 // statusbar.js use:
 //   const { lines, chars } = tabCounts(tab);
 import { countChars, countLines } from '../status_text.js';
@@ -69,6 +71,15 @@ export function showTabText(tab, doc) {
 // shown yet); the preview reads it around its changes instead of as one string.
 export function tabDocument(tab) {
   return (tab && texts.get(tab)?.rope) ?? null;
+}
+
+// The tab's text as it is held, without making a string of it: the string while it is current
+// (with the file's own line breaks), else the editor's newer document. A new edit answers a new
+// document; reading `tab.doc` makes the string current again.
+export function tabText(tab) {
+  const held = tab ? texts.get(tab) : null;
+  if (!held) return tab?.doc ?? '';
+  return held.rope && held.from !== held.rope ? held.rope : held.string;
 }
 
 // The count for an editor document, by walking its lines once (the first time it is seen).

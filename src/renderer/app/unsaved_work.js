@@ -11,7 +11,7 @@ import { DiskChanges, diskWatch, openDiskVersion } from './disk_changes.js';
 import { RecoveryJournal } from '../recovery/recovery_journal.js';
 import { journalStore } from '../recovery/journal_store.js';
 import { JournalEncoder } from '../recovery/journal_encoder.js';
-import { tabDocument } from './tab_text.js';
+import { tabText } from './tab_text.js';
 
 const messageOf = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
 
@@ -27,8 +27,8 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
   const journal = new RecoveryJournal({
     store,
     getTabs: () => docs.tabs,
-    // The editor's document of a tab, when it has one: no string of the whole note is made.
-    textOf: (tab) => tabDocument(tab) ?? tab.doc,
+    // An edited tab's text as the editor's document: no string of the whole note is made.
+    textOf: tabText,
     onError: (message) => flash(`恢复记录失败：${message}`),
   });
   docs.onTabsChanged(() => journal.schedule());
