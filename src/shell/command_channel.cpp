@@ -9,6 +9,7 @@
 #include "core/command_handler.h"
 #include "core/command_request.h"
 #include "core/page_address.h"
+#include "shell/request_queue.h"
 #include "shell/services/page_events.h"
 
 namespace scrivlet::shell {
@@ -131,7 +132,13 @@ bool served_from_asset_table(WebKitWebView* view) {
 
 CommandChannel::CommandChannel(WebKitUserContentManager* manager, WebKitWebView* view,
                                const ShellOperations& operations)
-    : manager_(retain(manager)), view_(view), operations_(operations) {
+    : manager_(retain(manager)),
+      view_(view),
+      operations_(operations),
+      requests_(std::make_shared<RequestQueue>(
+          [this](const CommandRequest& request, const Responder& respond) {
+            run(request, respond);
+          })) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
                                                                          nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
@@ -159,14 +166,12 @@ void CommandChannel::dispatch(JSCValue* value, WebKitScriptMessageReply* reply) 
     return;
   }
   std::string text = jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : "";
-  auto request = decode_command_request(text);
-  if (!request) {
-    respond({false, Json(request.error())});
-    return;
-  }
-  const std::string& name = request->name;
-  const Json& args = request->args;
+  requests_->add(std::move(text), std::move(respond));
+}
 
+void CommandChannel::run(const CommandRequest& request, const Responder& respond) {
+  const std::string& name = request.name;
+  const Json& args = request.args;
   if (handle_host_command(name, args, respond, make_event_sink(view_))) return;
   if (operations_.run(name, args, [respond](CommandAnswer a) { respond(std::move(a)); })) return;
   respond({false, Json(command_not_found_text(name))});

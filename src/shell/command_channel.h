@@ -4,7 +4,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
+#include "core/command_handler.h"
+#include "core/command_request.h"
 #include "shell/gobject_ptr.h"
+#include "shell/request_queue.h"
 #include "shell/shell_operations.h"
 
 namespace scrivlet::shell {
@@ -23,11 +28,15 @@ class CommandChannel {
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
   void dispatch(JSCValue* value, WebKitScriptMessageReply* reply);
+  // Runs one decoded request: a host command, else one of the shell's operations.
+  void run(const CommandRequest& request, const Responder& respond);
 
   GObjectPtr<WebKitUserContentManager> manager_;
   WebKitWebView* view_;  // not owned: the window owns the view and outlives the channel
   const ShellOperations& operations_;
   SignalConnection message_signal_;
+  // Requests in the order they came; a large one is decoded off the window's thread.
+  std::shared_ptr<RequestQueue> requests_;
 };
 
 // Adds the shell's scripts (from the asset table) to every page, before the page's own scripts.

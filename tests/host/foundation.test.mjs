@@ -100,6 +100,37 @@ test('malformed, deeply nested and odd requests each get an answer, and the host
   assert.deepEqual(await s.invoke('read_text', { path: note }), { ok: true, value: 'a\uFFFDb' });
 });
 
+test('requests are answered in the order they came, a large one decoded off the window thread included', async () => {
+  const s = host.session;
+  const note = path.join(host.dirs.tmp, 'order.md');
+  const long = '松风入窗，字句生花。\n'.repeat(40000); // over a megabyte of request
+  // Sent without waiting: a large write, a read of the same file, a large malformed request, a
+  // small write and a read again. Each read sees the write before it.
+  const answers = await s.executeAsync(
+    `const [file, long, done] = arguments;
+     const host = window.scrivletHost;
+     const settle = (p) => p.then((v) => ({ ok: true, value: v }), (v) => ({ ok: false, value: v }));
+     const raw = (message) => window.webkit.messageHandlers.scrivlet.postMessage(message)
+       .then((reply) => (typeof reply === 'string' ? JSON.parse(reply) : reply));
+     Promise.all([
+       settle(host.invoke('write_text', { path: file, content: long })),
+       settle(host.invoke('read_text', { path: file })),
+       raw('{"cmd":"write_text","args":' + 'x'.repeat(400000)),
+       settle(host.invoke('write_text', { path: file, content: 'short' })),
+       settle(host.invoke('read_text', { path: file })),
+     ]).then((all) => done(all.map((a) => ({ ok: a.ok, size: typeof a.value === 'string' ? a.value.length : a.value }))));`,
+    [note, long],
+  );
+  assert.deepEqual(answers, [
+    { ok: true, size: null },
+    { ok: true, size: long.length },
+    { ok: false, size: 'malformed command request'.length },
+    { ok: true, size: null },
+    { ok: true, size: 'short'.length },
+  ]);
+  assert.equal(fs.readFileSync(note, 'utf8'), 'short');
+});
+
 test('an inline event handler inserted into the page does not run', async () => {
   await host.session.execute(`
     const img = document.createElement('img');
