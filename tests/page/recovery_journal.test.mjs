@@ -3,6 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { RecoveryJournal, JOURNAL_DELAY_MS, JOURNAL_MAX_WAIT_MS } from '../../src/renderer/recovery/recovery_journal.js';
 import { journalRecord, parseRecord, textHash } from '../../src/renderer/recovery/journal_record.js';
+import { entryRecord } from '../../src/renderer/recovery/journal_encoding.js';
 
 const flush = () => new Promise((r) => setImmediate(r));
 
@@ -13,13 +14,13 @@ function memoryStore({ failWrites = 0 } = {}) {
   return {
     entries,
     log,
-    async write(key, content) {
+    async writeRecord(key, entry) {
       if (failures > 0) {
         failures--;
         throw '恢复记录失败: No space left on device (os error 28)';
       }
       log.push(['write', key]);
-      entries.set(key, content);
+      entries.set(key, entryRecord(entry));
     },
     async list() {
       return [...entries].map(([key, content]) => ({ key, content }));
@@ -93,7 +94,7 @@ test('a flush asked for while one runs runs again afterwards with the newest tex
   t.mock.timers.enable({ apis: ['setTimeout'] });
   let release;
   const written = [];
-  const store = { ...memoryStore(), write: (key, content) => new Promise((r) => { written.push(parseRecord(content).text); release = r; }) };
+  const store = { ...memoryStore(), writeRecord: (key, entry) => new Promise((r) => { written.push(parseRecord(entryRecord(entry)).text); release = r; }) };
   const tabs = [tab(1, 'one')];
   const journal = new RecoveryJournal({ store, getTabs: () => tabs, session: 'sD' });
   const first = journal.flush();

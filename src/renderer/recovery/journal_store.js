@@ -13,10 +13,7 @@ export function journalStore(win = globalThis.window, encoder = new JournalEncod
   const host = win?.scrivletHost;
   if (host && typeof host.invoke === 'function') {
     return {
-      async writeRecord(key, entry) {
-        if (typeof host.invokeEncoded !== 'function') return host.invoke('recovery_write', { key, content: entryRecord(entry) });
-        return host.invokeEncoded('recovery_write', await encoder.encode(key, entry));
-      },
+      writeRecord: async (key, entry) => host.invokeEncoded('recovery_write', await encoder.encode(key, entry)),
       list: () => host.invoke('recovery_list', {}),
       remove: (key) => host.invoke('recovery_remove', { key }),
     };

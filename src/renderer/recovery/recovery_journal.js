@@ -7,7 +7,6 @@
 // with their names and paths, journals them afresh under this run's keys and only then removes
 // the old entries.
 import { journalPlan, parseRecord, textHash } from './journal_record.js';
-import { entryRecord } from './journal_encoding.js';
 
 export const JOURNAL_DELAY_MS = 800;
 export const JOURNAL_MAX_WAIT_MS = 5000;
@@ -21,7 +20,7 @@ function randomSession() {
 export class RecoveryJournal {
   // store: { write(key, content), list() -> [{ key, content }], remove(key) } (promises);
   // getTabs() -> the open tab records; onError(message) for a failed write (shown to the user).
-  // A store with writeRecord(key, entry) is given entries (see journal_encoding.js) to encode
+  // The store writes entries (see journal_encoding.js) with writeRecord(key, entry), encoding them
   // itself. textOf(tab) answers the tab's text as a string or as the editor's document, whose
   // lines are written without being joined on the page; a new document is a new text.
   constructor({
@@ -130,8 +129,7 @@ export class RecoveryJournal {
       };
       const key = this.keyOf(tab.id);
       try {
-        if (typeof this.store.writeRecord === 'function') await this.store.writeRecord(key, entry);
-        else await this.store.write(key, entryRecord(entry));
+        await this.store.writeRecord(key, entry);
         this.journaled.set(tab.id, state);
         this.failed = false;
       } catch (e) {
