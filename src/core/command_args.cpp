@@ -49,10 +49,22 @@ Result<std::optional<std::uint64_t>> CommandArgs::optional_count(std::string_vie
   const Json* v = member(name);
   if (v == nullptr || v->is_null()) return std::optional<std::uint64_t>{};
   if (v->is_number_unsigned()) return std::optional<std::uint64_t>{v->get<std::uint64_t>()};
+  if (v->is_number_integer() && v->get<std::int64_t>() >= 0) {
+    return std::optional<std::uint64_t>{static_cast<std::uint64_t>(v->get<std::int64_t>())};
+  }
   if (v->is_number_integer()) {
     return invalid(name, "invalid value: " + describe_json_value(*v) + ", expected usize");
   }
   return invalid(name, "invalid type: " + describe_json_value(*v) + ", expected usize");
+}
+
+Result<std::uint64_t> CommandArgs::required_count(std::string_view name) const {
+  auto count = optional_count(name);
+  if (!count) return Failure{count.error()};
+  if (!count->has_value()) {
+    return invalid(name, "command " + command_ + " missing required key " + std::string(name));
+  }
+  return **count;
 }
 
 Result<std::string> CommandArgs::optional_string(std::string_view name) const {

@@ -18,6 +18,8 @@ class CommandArgs {
   CommandArgs(std::string_view command, const Json& args) : command_(command), args_(args) {}
 
   Result<std::string> required_string(std::string_view name) const;
+  // A non-negative integer that must be there.
+  Result<std::uint64_t> required_count(std::string_view name) const;
   // Absent or null answers nullopt; otherwise the value must be a non-negative integer.
   Result<std::optional<std::uint64_t>> optional_count(std::string_view name) const;
   // Absent or null answers the empty text; otherwise the value must be a string.

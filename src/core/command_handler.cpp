@@ -1,6 +1,8 @@
 #include "core/command_handler.h"
 
 #include <array>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "core/file_commands.h"
 #include "core/image_files.h"
 #include "core/recovery_journal.h"
+#include "core/recovery_parts.h"
 #include "core/result.h"
 #include "core/search/search_text_command.h"
 
@@ -111,6 +114,42 @@ Result<Json> run_recovery_write(const CommandArgs& args) {
   return Json(nullptr);
 }
 
+// The parts of a long entry are gathered in the order they came, on the caller's thread (the
+// window's, where requests run one after another); the last part writes the whole entry off it,
+// as recovery_write does.
+void start_recovery_write_part(const Json& args, const Responder& respond) {
+  static std::mutex mutex;
+  static RecoveryParts parts;
+  std::optional<std::string> whole;
+  CommandAnswer gathered = answer_guarded([&]() -> Result<Json> {
+    const CommandArgs decoded("recovery_write_part", args);
+    auto key = decoded.required_string("key");
+    if (!key) return fail(key.error());
+    auto index = decoded.required_count("index");
+    if (!index) return fail(index.error());
+    auto count = decoded.required_count("count");
+    if (!count) return fail(count.error());
+    auto content = decoded.required_string("content");
+    if (!content) return fail(content.error());
+    const std::lock_guard lock(mutex);
+    auto added = parts.add(*key, *index, *count, *content);
+    if (!added) return recovery_failure(added.error());
+    whole = std::move(added).value();
+    return Json(nullptr);
+  });
+  if (!gathered.ok || !whole) {
+    respond(std::move(gathered));
+    return;
+  }
+  std::thread([key = args.at("key").get<std::string>(), content = std::move(*whole), respond]() {
+    respond(answer_guarded([&]() -> Result<Json> {
+      Status written = write_recovery_entry(default_recovery_dir(), key, content);
+      if (!written) return recovery_failure(written.error());
+      return Json(nullptr);
+    }));
+  }).detach();
+}
+
 Result<Json> run_recovery_list(const CommandArgs&) {
   auto entries = list_recovery_entries(default_recovery_dir());
   if (!entries) return recovery_failure(entries.error());
@@ -157,6 +196,10 @@ bool handle_host_command(std::string_view name, const Json& args, const Responde
   // The full-text search streams its results as events and answers from its own worker.
   if (name == "search_text") {
     start_search_text(args, respond, events);
+    return true;
+  }
+  if (name == "recovery_write_part") {
+    start_recovery_write_part(args, respond);
     return true;
   }
   for (const HostCommand& command : kHostCommands) {

@@ -61,6 +61,14 @@ TEST(CommandHandler, ArgumentDecodingFailures) {
       {"search_files", Json{{"root", "/"}, {"query", "a"}, {"limit", "10"}},
        "invalid args `limit` for command `search_files`: invalid type: string \"10\", expected "
        "usize"},
+      {"recovery_write_part", Json{{"key", "k"}, {"count", 2}, {"content", "x"}},
+       "invalid args `index` for command `recovery_write_part`: command recovery_write_part "
+       "missing required key index"},
+      {"recovery_write_part", Json{{"key", "k"}, {"index", 0}, {"count", 1.5}, {"content", "x"}},
+       "invalid args `count` for command `recovery_write_part`: invalid type: floating point "
+       "`1.5`, expected usize"},
+      {"recovery_write_part", Json{{"key", "k"}, {"index", 1}, {"count", 2}, {"content", "x"}},
+       "恢复记录失败: part 1 came where part 0 was expected"},
       {"list_dir", Json(nullptr),
        "invalid args `path` for command `list_dir`: command list_dir missing required key path"},
   };

@@ -30,7 +30,9 @@ test('unsaved tabs survive a kill and come back with their names and paths', asy
   fs.writeFileSync(a, 'a on disk\n');
   fs.writeFileSync(b, 'b on disk\n');
   const s = first.session;
-  await s.execute('window.__test.setDoc("未命名的草稿")');
+  // Long enough to go to the host in parts; a character outside the BMP falls on some cuts.
+  const draft = '未命名的草稿 😀\n'.repeat(40_000);
+  await s.execute('window.__test.setDoc(arguments[0])', [draft]);
   assert.equal(await open(first, a), true);
   await s.execute('window.__test.setDoc("a edited")');
   assert.equal(await open(first, b), true);
@@ -54,7 +56,7 @@ test('unsaved tabs survive a kill and come back with their names and paths', asy
   const tabs = await second.session.execute('return window.__test.recovery.tabs()');
   assert.deepEqual(tabs, [
     { name: '未命名', path: null, dirty: false, doc: '' },
-    { name: '未命名', path: null, dirty: true, doc: '未命名的草稿' },
+    { name: '未命名', path: null, dirty: true, doc: draft },
     { name: '甲.md', path: a, dirty: true, doc: 'a edited' },
     { name: 'b.md', path: b, dirty: true, doc: 'b edited' },
     { name: 'b.md（磁盘版本）', path: null, dirty: false, doc: 'b changed elsewhere\n' },

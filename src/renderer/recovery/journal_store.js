@@ -3,7 +3,7 @@
 // storage, which survives a reload and leaves the local-storage allowance to the settings.
 //
 // A store writes an entry (see journal_encoding.js) with writeRecord(key, entry); the host's
-// store has it encoded off the page's thread and sends the encoded request as it is.
+// store has it encoded off the page's thread and sends the encoded requests as they are.
 import { JournalEncoder } from './journal_encoder.js';
 import { entryRecord } from './journal_encoding.js';
 
@@ -13,7 +13,10 @@ export function journalStore(win = globalThis.window, encoder = new JournalEncod
   const host = win?.scrivletHost;
   if (host && typeof host.invoke === 'function') {
     return {
-      writeRecord: async (key, entry) => host.invokeEncoded('recovery_write', await encoder.encode(key, entry)),
+      // A long entry's parts go one request at a time, each after the answer to the one before.
+      async writeRecord(key, entry) {
+        for (const { cmd, args } of await encoder.encode(key, entry)) await host.invokeEncoded(cmd, args);
+      },
       list: () => host.invoke('recovery_list', {}),
       remove: (key) => host.invoke('recovery_remove', { key }),
     };

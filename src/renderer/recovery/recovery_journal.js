@@ -21,8 +21,8 @@ export class RecoveryJournal {
   // store: { write(key, content), list() -> [{ key, content }], remove(key) } (promises);
   // getTabs() -> the open tab records; onError(message) for a failed write (shown to the user).
   // The store writes entries (see journal_encoding.js) with writeRecord(key, entry), encoding them
-  // itself. textOf(tab) answers the tab's text as a string or as the editor's document, whose
-  // lines are written without being joined on the page; a new document is a new text.
+  // itself. textOf(tab) answers the tab's text as a string or as the editor's document (which
+  // has sliceString(from, to) and length); a new document is a new text.
   constructor({
     store,
     getTabs,
@@ -123,7 +123,8 @@ export class RecoveryJournal {
       const entry = {
         name: tab.name,
         path: tab.path ?? null,
-        text: typeof text === 'string' ? text : text.toJSON(),
+        // A document is read by the store a piece at a time, never made into one string here.
+        text,
         base: this.baseOf(tab),
         at: Date.now(),
       };

@@ -1,0 +1,83 @@
+#include "core/recovery_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace scrivlet {
+namespace {
+
+struct Part {
+  const char* key;
+  std::uint64_t index;
+  std::uint64_t count;
+  const char* content;
+};
+
+// What each part answers: "" while parts are to come, "=TEXT" for a finished entry, "!" for a
+// failure.
+std::vector<std::string> feed(RecoveryParts& parts, const std::vector<Part>& sequence) {
+  std::vector<std::string> out;
+  for (const Part& p : sequence) {
+    auto added = parts.add(p.key, p.index, p.count, p.content);
+    if (!added) {
+      out.push_back("!");
+    } else {
+      out.push_back(added->has_value() ? "=" + **added : "");
+    }
+  }
+  return out;
+}
+
+TEST(RecoveryParts, GathersInOrderAndRefusesWhatBreaksTheOrder) {
+  struct Case {
+    const char* name;
+    std::vector<Part> sequence;
+    std::vector<std::string> answers;
+  };
+  const std::vector<Case> cases = {
+      {"one part is a whole entry", {{"k", 0, 1, "整段"}}, {"=整段"}},
+      {"parts join in order",
+       {{"k", 0, 3, "甲"}, {"k", 1, 3, "乙"}, {"k", 2, 3, "丙"}},
+       {"", "", "=甲乙丙"}},
+      {"two keys gather side by side",
+       {{"a", 0, 2, "a1"}, {"b", 0, 2, "b1"}, {"b", 1, 2, "b2"}, {"a", 1, 2, "a2"}},
+       {"", "", "=b1b2", "=a1a2"}},
+      {"a skipped part fails and drops the entry",
+       {{"k", 0, 3, "甲"}, {"k", 2, 3, "丙"}, {"k", 1, 3, "乙"}},
+       {"", "!", "!"}},
+      {"a repeated part fails",
+       {{"k", 0, 2, "甲"}, {"k", 0, 2, "甲"}, {"k", 0, 2, "x"}, {"k", 1, 2, "y"}},
+       {"", "", "", "=xy"}},
+      {"a part with another count fails", {{"k", 0, 3, "甲"}, {"k", 1, 2, "乙"}}, {"", "!"}},
+      {"a part without its start fails", {{"k", 1, 2, "乙"}}, {"!"}},
+      {"an index past the count fails", {{"k", 2, 2, "x"}}, {"!"}},
+      {"no parts at all fails", {{"k", 0, 0, ""}}, {"!"}},
+      {"too many parts fail", {{"k", 0, kMaxRecoveryParts + 1, "x"}}, {"!"}},
+      {"a key that could name another file fails", {{"../k", 0, 1, "x"}}, {"!"}},
+      {"a new start replaces an unfinished entry",
+       {{"k", 0, 2, "old"}, {"k", 0, 2, "new"}, {"k", 1, 2, "2"}},
+       {"", "", "=new2"}},
+  };
+  for (const Case& c : cases) {
+    RecoveryParts parts;
+    EXPECT_EQ(feed(parts, c.sequence), c.answers) << c.name;
+    EXPECT_EQ(parts.gathering(), 0u) << c.name << ": nothing is left behind";
+  }
+}
+
+TEST(RecoveryParts, AbandonedEntriesAreDroppedOldestFirst) {
+  RecoveryParts parts;
+  for (std::size_t i = 0; i < kMaxRecoveryGatherings + 3; ++i) {
+    ASSERT_TRUE(parts.add("k" + std::to_string(i), 0, 2, "x"));
+  }
+  EXPECT_EQ(parts.gathering(), kMaxRecoveryGatherings);
+  EXPECT_FALSE(parts.add("k0", 1, 2, "y")) << "the oldest was dropped";
+  auto last = parts.add("k" + std::to_string(kMaxRecoveryGatherings + 2), 1, 2, "y");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->value_or(""), "xy") << "the newest is kept";
+}
+
+}  // namespace
+}  // namespace scrivlet
