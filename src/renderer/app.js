@@ -9,6 +9,8 @@ import { StatusBar } from './statusbar.js';
 import { PageLayout } from './layout.js';
 import { installKeymap, isMacPlatform } from './keymap.js';
 import { Preview } from './preview.js';
+import { warmUpPreview } from './preview/preview_warmup.js';
+import { renderMarkdownBlock } from './markdown.js';
 import { ScrollSync } from './scroll_sync.js';
 import { ViewModes, Divider } from './view_modes.js';
 import { ThemeManager } from './theme.js';
@@ -419,6 +421,7 @@ export async function startUp() {
   updateCursorPos();
   startClipboardCapture(document, panels.clipboard, settings);
   view.focus();
+  warmUpPreview({ doc: document, renderBlock: renderMarkdownBlock });
   const restoring = unsaved.restore();
   await firstTree;
   await restoring;
