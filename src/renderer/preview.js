@@ -22,8 +22,11 @@ import {
 } from './markdown.js';
 import { attachMediaFullscreen } from './markdown_media.js';
 import { BlockView } from './preview/block_view.js';
+import { quietIdle } from './preview/quiet_idle.js';
 
 export const PREVIEW_DELAY_MS = 90;
+// How soon a long first reading of a hidden note asks again for a quiet moment.
+export const FOLLOW_RETRY_MS = 250;
 // Longest quiet period a costly preview may ask for.
 export const PREVIEW_MAX_DELAY_MS = 3000;
 
@@ -96,6 +99,7 @@ export class Preview {
     this.delay = delay;
     this.timer = null;
     this.idle = 0; // the idle callback that lets the hidden blocks follow the note
+    this.idleIsTimer = false; // (or the timer after which it is asked for again)
     this.lastCost = 0;
     this.composing = false;
     // Resolves when the diagrams of the latest render are drawn (tests and the theme switch wait).
@@ -203,14 +207,27 @@ export class Preview {
   }
 
   // While the preview is hidden, its blocks follow the editor's document when the page is idle
-  // (cut into pieces, not rendered), so that showing it starts with the rendering.
+  // (cut into pieces, not rendered), so that showing it starts with the rendering. The first
+  // reading of a long note takes tens of milliseconds in one go: it waits for a quiet moment
+  // (see quiet_idle.js), not to fall between keystrokes.
   followLater() {
     const win = this.element.ownerDocument?.defaultView;
     if (!this.getDoc || this.idle || typeof win?.requestIdleCallback !== 'function') return;
-    this.idle = win.requestIdleCallback(() => {
+    this.quiet ??= quietIdle(win);
+    this.idleIsTimer = false;
+    this.idle = win.requestIdleCallback((deadline) => {
       this.idle = 0;
       const doc = this.getDoc();
       if (!doc || !this.isHidden() || this.composing) return;
+      if (this.blocks.followIsLong(doc) && !this.quiet.isQuiet(deadline)) {
+        this.idle = win.setTimeout(() => {
+          this.idle = 0;
+          this.idleIsTimer = false;
+          this.followLater();
+        }, FOLLOW_RETRY_MS);
+        this.idleIsTimer = true;
+        return;
+      }
       try {
         this.blocks.follow(null, doc, () => this.readText());
       } catch (err) {
@@ -223,8 +240,11 @@ export class Preview {
 
   cancelFollow() {
     if (!this.idle) return;
-    this.element.ownerDocument?.defaultView?.cancelIdleCallback?.(this.idle);
+    const win = this.element.ownerDocument?.defaultView;
+    if (this.idleIsTimer) win?.clearTimeout?.(this.idle);
+    else win?.cancelIdleCallback?.(this.idle);
     this.idle = 0;
+    this.idleIsTimer = false;
   }
 
   // The source range of the block that holds source offset `offset` (null without blocks).

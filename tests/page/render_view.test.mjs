@@ -200,3 +200,45 @@ test('a hidden preview renders nothing until it is shown again, then at once', a
     mock.timers.reset();
   }
 });
+
+test('a hidden preview reads a long new note only at a quiet moment, never between keystrokes', async () => {
+  const { Text } = await import('@codemirror/state');
+  const long = Text.of(Array.from({ length: 4000 }, (_, i) => (i % 3 === 2 ? '' : `第 ${i} 行，松风入窗，字句生花。`)));
+  const short = Text.of(['# 短', '', '一段。']);
+  const cases = [
+    { name: 'a long note in a short idle period waits', doc: long, deadline: 10, key: false, follows: false },
+    { name: 'a long note right after a key waits', doc: long, deadline: 49, key: true, follows: false },
+    { name: 'a long note in a long quiet period is read', doc: long, deadline: 49, key: false, follows: true },
+    { name: 'a short note is read in any idle period', doc: short, deadline: 10, key: true, follows: true },
+  ];
+  for (const c of cases) {
+    const { window } = new JSDOM('<!doctype html><body data-mode="edit"><article id="preview"></article></body>');
+    const idles = [];
+    const timers = [];
+    window.requestIdleCallback = (fn) => idles.push(fn);
+    window.cancelIdleCallback = () => {};
+    window.setTimeout = (fn) => timers.push(fn);
+    const preview = new Preview(window.document.getElementById('preview'), {
+      getText: () => c.doc.toString(),
+      getDoc: () => c.doc,
+      renderMermaid: async () => {},
+    });
+    let follows = 0;
+    const follow = preview.blocks.follow.bind(preview.blocks);
+    preview.blocks.follow = (...args) => {
+      follows++;
+      return follow(...args);
+    };
+    preview.renderNow(); // hidden: the blocks follow later
+    if (c.key) window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'a' }));
+    assert.equal(idles.length, 1, c.name);
+    idles.shift()({ timeRemaining: () => c.deadline, didTimeout: false });
+    assert.equal(follows, c.follows ? 1 : 0, c.name);
+    // Put off, it asks again a little later.
+    assert.equal(timers.length, c.follows ? 0 : 1, c.name);
+    if (!c.follows) {
+      timers.shift()();
+      assert.equal(idles.length, 1, `${c.name}: asked again`);
+    }
+  }
+});

@@ -382,7 +382,7 @@ export class BlockView {
   piecesForDoc(doc) {
     const { blocks } = this;
     const old = this.doc;
-    if (!old || this.whole || blocks.length < 3 || blocks.some((b) => b.span !== 1)) return null;
+    if (!this.followsChanges()) return null;
     if (old === doc) return blocks.map((b) => b.src);
     const { prefix, suffix } = sharedEnds(old, doc);
     // The blocks wholly in the shared start stay, but for the last of them, which a change right
@@ -453,6 +453,18 @@ export class BlockView {
       }
       want = 2 * (stretchEnd - offset);
     }
+  }
+
+  // Whether the blocks were cut from an editor document in a way that lets the next document be
+  // cut by what changed only; else the whole note is read again.
+  followsChanges() {
+    const { blocks } = this;
+    return !!this.doc && !this.whole && blocks.length >= 3 && !blocks.some((b) => b.span !== 1);
+  }
+
+  // Whether following `doc` (see follow) reads the whole of a long note in one go.
+  followIsLong(doc) {
+    return doc.length > this.syncChars && !this.followsChanges();
   }
 
   // A fresh ParagraphCuts for a walk over a note of `length` that starts inside a paragraph or

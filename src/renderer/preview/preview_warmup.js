@@ -3,9 +3,11 @@
 // text, for which the engine looks up fonts (CJK prose, code, formulas). In a fresh program that
 // came to about 200 ms in one go when a long note was first shown, holding up typing meanwhile.
 // Here a small block of each kind is rendered and laid out out of sight, one block per idle
-// moment after start-up, and taken out again in the same task: nothing else ever sees it.
+// moment after start-up (see quiet_idle.js), and taken out again in the same task: nothing else
+// ever sees it.
 //
 // app.js use:   warmUpPreview({ doc: document, renderBlock: renderMarkdownBlock });
+import { quietIdle } from './quiet_idle.js';
 
 export const WARMUP_BLOCKS = [
   '# 标题 Heading\n\n## 小节 Section',
@@ -22,15 +24,10 @@ export const WARMUP_BLOCKS = [
 const BOX_STYLE =
   'position:fixed;left:-10000px;top:0;width:640px;visibility:hidden;pointer-events:none;contain:layout style';
 
-function whenIdle(win, fn) {
-  if (typeof win?.requestIdleCallback === 'function') win.requestIdleCallback(fn, { timeout: 10_000 });
-  else win.setTimeout(fn, 50);
-}
-
-// Renders and lays out each block of `blocks` in turn, each when the page is idle. Answers a
+// Renders and lays out each block of `blocks` in turn, each when the page is quiet. Answers a
 // promise that settles when all are done (or the renderer failed, which is only logged: the real
 // preview reports its own failures).
-export function warmUpPreview({ doc, renderBlock, blocks = WARMUP_BLOCKS, idle = (fn) => whenIdle(doc.defaultView, fn) }) {
+export function warmUpPreview({ doc, renderBlock, blocks = WARMUP_BLOCKS, idle = quietIdle(doc.defaultView).run }) {
   return new Promise((resolve) => {
     let next = 0;
     const step = () => {
