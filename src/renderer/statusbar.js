@@ -17,28 +17,36 @@ export class StatusBar {
       save: doc.getElementById('stat-save'),
     };
     this.flashTimer = null;
+    this.saveColor = null; // as last written (null: not yet)
   }
 
   // Lines, characters, the save state and the page title for `tab` (null: empty and clean).
+  // These run at every keystroke: a field is written only when its text changes, since each
+  // write costs the next frame a layout and paint of the bar (and a title, the window's).
   updateStats(tab) {
     const { lines, chars } = tabCounts(tab);
-    this.el.lines.textContent = linesLabel(lines);
-    this.el.words.textContent = charsLabel(chars);
+    setText(this.el.lines, linesLabel(lines));
+    setText(this.el.words, charsLabel(chars));
     const dirty = !!(tab && tab.dirty);
-    this.el.save.textContent = dirty ? '未保存' : '已保存';
-    this.el.save.style.color = dirty ? 'var(--danger)' : '';
-    this.doc.title = pageTitle(tab);
+    setText(this.el.save, dirty ? '未保存' : '已保存');
+    const color = dirty ? 'var(--danger)' : '';
+    if (this.saveColor !== color) {
+      this.el.save.style.color = color;
+      this.saveColor = color;
+    }
+    const title = pageTitle(tab);
+    if (this.doc.title !== title) this.doc.title = title;
   }
 
   // The 1-based line and column of the main selection's head, in UTF-16 units.
   updateCursorPos(state) {
     const head = state.selection.main.head;
     const line = state.doc.lineAt(head);
-    this.el.pos.textContent = cursorLabel(line.number, head - line.from + 1);
+    setText(this.el.pos, cursorLabel(line.number, head - line.from + 1));
   }
 
   setFile(text) {
-    this.el.file.textContent = text;
+    setText(this.el.file, text);
   }
 
   // Shows `msg` at once in whatever colour the field has; `restore` runs when it runs out.
@@ -50,4 +58,8 @@ export class StatusBar {
       restore();
     }, FLASH_MS);
   }
+}
+
+function setText(el, text) {
+  if (el.textContent !== text) el.textContent = text;
 }
