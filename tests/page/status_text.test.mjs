@@ -91,3 +91,33 @@ test('a tab shown in the editor keeps its own string until it is edited', async 
   tab.doc = '另一段';
   assert.equal(tabDocument(tab), null);
 });
+
+test('the status bar writes only the fields whose text changed', async () => {
+  const { JSDOM } = await import('jsdom');
+  const { EditorState } = await import('@codemirror/state');
+  const { StatusBar } = await import('../../src/renderer/statusbar.js');
+  const { window } = new JSDOM(
+    '<!doctype html><title>x</title><footer><span id="stat-file"></span><span id="stat-pos"></span><span id="stat-lines"></span><span id="stat-words"></span><span id="stat-save"></span></footer>',
+  );
+  const bar = new StatusBar(window.document);
+  const tab = { name: 'a.md', path: '/n/a.md', doc: '一\n二', dirty: true };
+  const state = EditorState.create({ doc: tab.doc, selection: { anchor: 3 } });
+  bar.updateStats(tab);
+  bar.updateCursorPos(state);
+  const changed = [];
+  const observer = new window.MutationObserver((records) => changed.push(...records.map((r) => r.target.id || r.target.parentNode?.id || r.target.nodeName)));
+  observer.observe(window.document, { subtree: true, childList: true, characterData: true, attributes: true });
+  // The same tab and cursor again: nothing is written.
+  bar.updateStats(tab);
+  bar.updateCursorPos(state);
+  await new Promise((r) => setTimeout(r, 0));
+  assert.deepEqual(changed, []);
+  // One more character: only the count changes.
+  tab.doc = '一\n二三';
+  bar.updateStats(tab);
+  await new Promise((r) => setTimeout(r, 0));
+  assert.deepEqual([...new Set(changed)], ['stat-words']);
+  assert.equal(window.document.getElementById('stat-words').textContent, '3 字');
+  assert.equal(window.document.getElementById('stat-save').textContent, '未保存');
+  assert.equal(window.document.title, pageTitle(tab));
+});
