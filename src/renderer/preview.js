@@ -108,16 +108,19 @@ export class Preview {
     this.stopWatchingMode = watchMode(element.ownerDocument, () => this.followMode());
   }
 
-  // (Re)starts the preview timer; does nothing while composing.
+  // (Re)starts the preview timer; does nothing while composing. A hidden preview renders
+  // nothing when it fires (its blocks only follow the note), so a costly last render does not
+  // put that off: a note put in while hidden is followed before the preview is shown again.
   schedule() {
     // Shown again before the timer fires, the preview renders at once.
     this.stale = true;
     if (this.composing) return;
     clearTimeout(this.timer);
+    const wait = this.isHidden() ? this.delay : quietPeriod(this.delay, this.lastCost);
     this.timer = setTimeout(() => {
       this.timer = null;
       this.renderNow();
-    }, quietPeriod(this.delay, this.lastCost));
+    }, wait);
   }
 
   // Renders at once: only the blocks whose text changed are rendered and put in place; a large

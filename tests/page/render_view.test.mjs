@@ -12,7 +12,7 @@ import {
   probeOf,
   stripMarkdownLine,
 } from '../../src/renderer/scroll_sync_match.js';
-import { Preview } from '../../src/renderer/preview.js';
+import { Preview, PREVIEW_DELAY_MS } from '../../src/renderer/preview.js';
 
 test('divider share is clamped to 15 %-85 % of the main area', () => {
   const cases = [
@@ -240,5 +240,28 @@ test('a hidden preview reads a long new note only at a quiet moment, never betwe
       timers.shift()();
       assert.equal(idles.length, 1, `${c.name}: asked again`);
     }
+  }
+});
+
+test('a costly last render puts off the next render, but not the following of a hidden preview', () => {
+  mock.timers.enable({ apis: ['setTimeout'] });
+  try {
+    let pauses = 0;
+    const { preview, renders, element } = previewPage();
+    preview.onRendered = () => pauses++;
+    preview.lastCost = 800; // the last render took 0.8 s
+    preview.schedule();
+    mock.timers.tick(PREVIEW_DELAY_MS);
+    assert.equal(renders.length, 0, 'shown: it waits about as long as the last render took');
+    mock.timers.tick(800 - PREVIEW_DELAY_MS);
+    assert.equal(renders.length, 1);
+    element.ownerDocument.body.setAttribute('data-mode', 'edit');
+    preview.lastCost = 800;
+    const heard = pauses;
+    preview.schedule();
+    mock.timers.tick(PREVIEW_DELAY_MS);
+    assert.equal(pauses, heard + 1, 'hidden: the pause is handled after the base delay');
+  } finally {
+    mock.timers.reset();
   }
 });
