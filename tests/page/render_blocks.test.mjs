@@ -442,3 +442,48 @@ test('a window is filled a slice per frame: rendered in one task, put in after t
   assert.equal(blocks.html(), fullHtml(text));
   blocks.destroy();
 });
+
+test('bringing a far block into the window puts in a bounded amount at once, from that block', async () => {
+  const { REVEAL_MS } = await import('../../src/renderer/preview/block_view.js');
+  const { window: paced } = new JSDOM('<!doctype html><html><body></body></html>');
+  let callbacks = [];
+  paced.requestAnimationFrame = (fn) => callbacks.push(fn);
+  paced.cancelAnimationFrame = () => {};
+  const frame = async () => {
+    const due = callbacks;
+    callbacks = [];
+    for (const fn of due) fn(0);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  };
+  const clock = { t: 0 };
+  const renderer = createMarkdownRenderer(paced);
+  let renders = 0;
+  // Every block takes a third of the budget to render, and no block has a height here, so the
+  // estimates put every block of the note in a window.
+  const slow = (src) => {
+    renders++;
+    clock.t += REVEAL_MS / 3;
+    return renderer.renderBlock(src);
+  };
+  const element = paced.document.createElement('article');
+  paced.document.body.append(element);
+  const blocks = new BlockView(element, slow, { scroller: fixedPane(), windowChars: 2000, margin: 200, sliceMs: 0, now: () => clock.t });
+  const text = Array.from({ length: 30 }, () => PROSE).join('\n');
+  let done = false;
+  blocks.update(text, { onDone: () => (done = true) });
+  for (let i = 0; i < 400 && !done; i++) await frame();
+  assert.ok(done && blocks.windowed);
+  // Scroll sync asks for a block near the end that is not in the window.
+  const far = blocks.blocks.length - 3;
+  assert.equal(blocks.blocks[far].shown, false);
+  const offset = blocks.blocks.slice(0, far).reduce((n, b) => n + b.src.length, 0);
+  const before = renders;
+  const nodes = blocks.nodesAt(offset);
+  assert.ok(nodes && nodes.length > 0, 'the block asked for is drawn at once');
+  assert.ok(renders - before <= 3, `${renders - before} blocks rendered at once`);
+  assert.ok(blocks.lo <= far && far < blocks.hi && blocks.hi - blocks.lo < 9, `window ${blocks.lo}..${blocks.hi}`);
+  // The element holds the window's blocks, neighbours in order; the rest waits for a frame.
+  assert.deepEqual(Array.from(element.childNodes), blocks.blocks.slice(blocks.lo, blocks.hi).flatMap((b) => b.nodes));
+  assert.ok(callbacks.length > 0, 'the window goes on filling after the next frame');
+  blocks.destroy();
+});

@@ -51,6 +51,8 @@ export const FRAME_WAIT_MS = 100;
 // next slice of a window, at most HEAVY_FRAME_WAITS times in a row.
 export const HEAVY_FRAME_MS = 12;
 export const HEAVY_FRAME_WAITS = 2;
+// How long bringing a block into the window (scroll sync) may put blocks in at once.
+export const REVEAL_MS = 30;
 // How many blocks out of the window keep their rendered nodes for when they come back.
 export const KEEP_OUT_OF_WINDOW = 400;
 
@@ -744,11 +746,31 @@ export class BlockView {
     this.hideOutside();
   }
 
-  // Brings block `index` into the window, at the top of the pane, at once.
+  // Brings block `index` into the window, at the top of the pane, at once. The window's blocks
+  // are put in from that one, then those below it, then those above, for at most REVEAL_MS:
+  // where they render slowly, or the estimates put far too many of them in the window, the rest
+  // comes in with the frames after, not in one go.
   reveal(index) {
     if (!this.view()) return;
-    this.placeWindow(index);
-    this.fill(null);
+    this.placeWindow(index); // (every block out of the element now)
+    const { lo, hi } = this;
+    const order = [];
+    for (let i = index; i < hi; i++) order.push(i);
+    for (let i = index - 1; i >= lo; i--) order.push(i);
+    const started = this.now();
+    this.lo = index;
+    this.hi = index;
+    for (const [k, i] of order.entries()) {
+      this.draw(this.blocks[i], this.nodeAfter(i));
+      if (i >= index) this.hi = i + 1;
+      else this.lo = i;
+      if (k + 1 < order.length && this.now() - started >= REVEAL_MS) {
+        this.fitWindow(null);
+        this.requestWindow();
+        return;
+      }
+    }
+    this.fitWindow(null);
   }
 
   // Takes out the blocks that are shown but no longer in the window.
