@@ -1,7 +1,7 @@
 // The stand-alone HTML document of an export, and writing it through the save dialog.
 // buildDocument is pure; exportHtmlFile and exportForPdf take their dialog and writer as
 // arguments, so they run in node as well as in the page.
-import { escapeHtml } from '../html_escape.js';
+import { escapeHtml } from '../common/html_escape.js';
 import { htmlExportName, printExportName, UNTITLED_BASE } from './file_names.js';
 
 export const EXPORT_DEFAULTS = Object.freeze({ plain: false, fontSize: 15, lineHeight: 1.8 });

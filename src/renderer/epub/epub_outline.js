@@ -1,7 +1,7 @@
 // The book's contents in the outline list: one row per entry, the current chapter's row marked.
 // Rows are drawn here; the item list and the marking go through the outline panel when the page
 // has one (items, highlight), else through the small stand-in below that keeps the same shape.
-import { escapeHtml } from '../html_escape.js';
+import { escapeHtml } from '../common/html_escape.js';
 
 // Items in the outline's own shape: level 1, text = label, line and position = the entry's index.
 export const tocItems = (toc) => toc.map((e, i) => ({ level: 1, text: e.label, line: i, pos: i }));

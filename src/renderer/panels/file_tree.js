@@ -1,7 +1,7 @@
 // The files panel's tree: one notes folder as folders and note files, and the results of a file
 // search by name. Owns the element `filetree` and redraws its whole content on every render;
 // row events are handled once on that element, so they survive every redraw.
-import { LatestRequest } from './latest_request.js';
+import { LatestRequest } from '../common/latest_request.js';
 import { describeHit, folderChain, isInsideRoot, lastSegment, pathSeparator, visibleEntries } from './tree_paths.js';
 import { emptyState, folderBlock, noteRow, resultRow, rootRow } from './tree_rows.js';
 import { failureText } from '../status_text.js';

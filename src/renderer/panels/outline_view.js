@@ -1,7 +1,7 @@
 // The outline list: one row per heading of the active document, indented by level, with the
 // heading whose section holds the cursor marked. Owns the element `outline-list`. A book tab's
 // table of contents is written into the same items and drawn the same way.
-import { escapeHtml } from '../html_escape.js';
+import { escapeHtml } from '../common/html_escape.js';
 import { parseOutline, sectionIndex } from './outline_parse.js';
 
 export function outlineMarkup(items) {

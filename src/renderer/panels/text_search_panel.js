@@ -2,10 +2,10 @@
 // whole word, regular expression) and the results list. The host searches on its own threads and
 // sends the matching notes in batches; only the latest search's batches and answer are shown.
 // Clicking a matching line opens the note with the match selected.
-import { LatestRequest } from './latest_request.js';
+import { LatestRequest } from '../common/latest_request.js';
 import { fullTextEmpty, noteGroup, summaryText } from './text_search_view.js';
 import { failureText } from '../status_text.js';
-import { isComposingKey } from './ime.js';
+import { isComposingKey } from '../common/ime.js';
 
 // Results are drawn a few notes per frame, so that typing and scrolling stay smooth while a
 // large folder answers.

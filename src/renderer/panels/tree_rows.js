@@ -1,6 +1,6 @@
 // Markup of the file tree's rows and empty states, built as text so that a folder of thousands
 // of notes is drawn with one replacement of the panel's content.
-import { escapeHtml } from '../html_escape.js';
+import { escapeHtml } from '../common/html_escape.js';
 
 // The first case-insensitive occurrence of `query` in `name` in bold; everything escaped.
 export function highlightName(name, query) {

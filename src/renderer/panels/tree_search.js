@@ -1,7 +1,7 @@
 // The files panel's search box: searches the tree by file name a moment after typing stops,
 // steps through the results with Enter / Shift+Enter and the two arrow buttons, and unfolds the
 // tree to the current result after a forward step. Owns the box and its buttons only.
-import { isComposingKey } from './ime.js';
+import { isComposingKey } from '../common/ime.js';
 
 export const SEARCH_DELAY_MS = 220;
 

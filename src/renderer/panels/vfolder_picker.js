@@ -1,6 +1,6 @@
 // The floating folder picker opened by a note row's assign button in the file tree: every
 // virtual folder, plus "未分类" to take the note out of all of them.
-import { escapeHtml } from '../html_escape.js';
+import { escapeHtml } from '../common/html_escape.js';
 
 const NONE = '__none__';
 

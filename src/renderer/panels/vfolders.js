@@ -1,7 +1,7 @@
 // The virtual folders section of the files panel: the folder tree drawn into `vfold-tree`, the
 // inline name input, deleting and removing, and the common end of both drop channels.
-import { escapeHtml } from '../html_escape.js';
-import { isComposingKey } from './ime.js';
+import { escapeHtml } from '../common/html_escape.js';
+import { isComposingKey } from '../common/ime.js';
 import { DRAG_PATH_TYPE } from './file_tree.js';
 import { MAX_DEPTH } from './vfolder_store.js';
 

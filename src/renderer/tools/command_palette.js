@@ -1,5 +1,5 @@
 // The command palette: a keyboard-driven list of every command, filtered as the user types.
-import { escapeHtml } from '../html_escape.js';
+import { escapeHtml } from '../common/html_escape.js';
 import { rank, withGroupHeadings, platformHint } from './palette_match.js';
 
 // Keys that finish or move inside an input-method composition never act.
