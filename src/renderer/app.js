@@ -1,6 +1,6 @@
 // The application module: owns the page-wide state (settings, tabs, panels), creates the editor,
 // wires every control and runs the start-up sequence.
-import { bridge } from './bridge.js';
+import { bridge } from './host/bridge.js';
 import { defaultSettings, loadSettings, persistSettings as writeSettings } from './settings.js';
 import { createEditorView, createEditorState, setLineNumbersIn, rehighlight, runTableKeyCommand } from './editor.js';
 import { Documents } from './documents.js';
@@ -22,7 +22,7 @@ import { wireExportAndPrint } from './dialogs/export_actions.js';
 import { installDialogTestHooks } from './dialogs/test_hooks_dialogs.js';
 import { createEpubReader, wireEpub, installEpubTestHooks } from './epub/epub_wiring.js';
 import { wireUpdates } from './update/wire_updates.js';
-import { wireOpenRequests } from './desktop/open_requests.js';
+import { wireOpenRequests } from './host/open_requests.js';
 import { installSidebarPanels } from './panels/sidebar_panels.js';
 import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
 import { followNoteLinks } from './preview/preview_links.js';

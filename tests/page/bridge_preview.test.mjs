@@ -1,8 +1,8 @@
 // The bridge outside the host answers from the mock notes folder.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bridge, base64ToBytes } from '../../src/renderer/bridge.js';
-import { MOCK_ROOT, WELCOME_NOTE } from '../../src/renderer/mock_notes.js';
+import { bridge, base64ToBytes } from '../../src/renderer/host/bridge.js';
+import { MOCK_ROOT, WELCOME_NOTE } from '../../src/renderer/host/mock_notes.js';
 
 test('the mock folder lists its fixed entries and reads its texts', async () => {
   assert.equal(bridge.inHost, false);

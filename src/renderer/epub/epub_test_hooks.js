@@ -1,7 +1,7 @@
 // The book members of the page's test object: `window.__test.epub`.
 //
 // app.js use: installEpubTestHooks(window.__test, reader);
-import { base64ToBytes } from '../bridge.js';
+import { base64ToBytes } from '../host/bridge.js';
 import { activeTocIndex } from './epub_book.js';
 import { chapterStem } from './epub_paths.js';
 
