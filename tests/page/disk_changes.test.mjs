@@ -2,7 +2,7 @@
 // notice replaced by small fakes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { DiskChanges, diskChangeAction, minimalChange } from '../../src/renderer/app/disk_changes.js';
+import { DiskChanges, diskChangeAction, minimalChange } from '../../src/renderer/workspace/disk_changes.js';
 
 test('what a change on disk means for a tab', () => {
   const cases = [

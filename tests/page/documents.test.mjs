@@ -1,7 +1,7 @@
 // Tab bookkeeping with the editor, the strip and the bridge replaced by small fakes.
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { Documents, successorIndex } from '../../src/renderer/documents.js';
+import { Documents, successorIndex } from '../../src/renderer/workspace/documents.js';
 
 globalThis.requestAnimationFrame = (fn) => setTimeout(fn, 0);
 const tick = () => new Promise((r) => setTimeout(r, 5));

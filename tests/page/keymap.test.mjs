@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { resolveShortcut, isMacPlatform } from '../../src/renderer/keymap.js';
+import { resolveShortcut, isMacPlatform } from '../../src/renderer/workspace/keymap.js';
 
 // "C" Ctrl, "A" Alt, "S" Shift, "M" Meta, then "+" and the key as the browser reports it.
 function press(spec) {

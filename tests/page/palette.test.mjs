@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { score, rank, withGroupHeadings, platformHint } from '../../src/renderer/tools/palette_match.js';
 import { COMMAND_TABLE, buildCommands } from '../../src/renderer/tools/command_list.js';
-import { resolveShortcut } from '../../src/renderer/keymap.js';
+import { resolveShortcut } from '../../src/renderer/workspace/keymap.js';
 
 const labels = (q) => rank(COMMAND_TABLE, q).map((c) => c.label);
 

@@ -2,7 +2,7 @@
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { centredOffset, dividerShare } from '../../src/renderer/view_modes.js';
+import { centredOffset, dividerShare } from '../../src/renderer/workspace/view_modes.js';
 import {
   findMatchIndex,
   headOf,

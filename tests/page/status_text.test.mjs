@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { countLines, countChars, pageTitle, quitMessage, baseName, failureText } from '../../src/renderer/status_text.js';
+import { countLines, countChars, pageTitle, quitMessage, baseName, failureText } from '../../src/renderer/workspace/status_text.js';
 
 test('line and character counts', () => {
   const cases = [
@@ -46,7 +46,7 @@ test('names of paths and texts of failures', () => {
 
 test('a tab edited through the editor counts from its changes and reads as the same text', async () => {
   const { EditorState } = await import('@codemirror/state');
-  const { keepTabText, setTabText, followCounts, tabCounts } = await import('../../src/renderer/app/tab_text.js');
+  const { keepTabText, setTabText, followCounts, tabCounts } = await import('../../src/renderer/workspace/tab_text.js');
   const tab = keepTabText({ doc: '起点\n\n' });
   let state = EditorState.create({ doc: tab.doc });
   assert.deepEqual(tabCounts(tab), { lines: 3, chars: 2 });
@@ -71,7 +71,7 @@ test('a tab edited through the editor counts from its changes and reads as the s
 
 test('a tab shown in the editor keeps its own string until it is edited', async () => {
   const { EditorState } = await import('@codemirror/state');
-  const { keepTabText, setTabText, showTabText, tabDocument, tabCounts, tabText } = await import('../../src/renderer/app/tab_text.js');
+  const { keepTabText, setTabText, showTabText, tabDocument, tabCounts, tabText } = await import('../../src/renderer/workspace/tab_text.js');
   const tab = keepTabText({ doc: '第一行\r\n第二行\r\n' });
   assert.equal(tabDocument(tab), null, 'not shown yet');
   const state = EditorState.create({ doc: tab.doc });
@@ -95,7 +95,7 @@ test('a tab shown in the editor keeps its own string until it is edited', async 
 test('the status bar writes only the fields whose text changed', async () => {
   const { JSDOM } = await import('jsdom');
   const { EditorState } = await import('@codemirror/state');
-  const { StatusBar } = await import('../../src/renderer/statusbar.js');
+  const { StatusBar } = await import('../../src/renderer/workspace/statusbar.js');
   const { window } = new JSDOM(
     '<!doctype html><title>x</title><footer><span id="stat-file"></span><span id="stat-pos"></span><span id="stat-lines"></span><span id="stat-words"></span><span id="stat-save"></span></footer>',
   );

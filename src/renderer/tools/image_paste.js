@@ -6,7 +6,7 @@
 //
 // app.js use:
 //   installImagePaste({ view, docs, bridge, flash: flashStatus, isReadOnly: () => ..., test: window.__test });
-import { failureText } from '../status_text.js';
+import { failureText } from '../workspace/status_text.js';
 import {
   baseNameOf,
   folderOf,

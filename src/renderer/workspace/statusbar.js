@@ -2,7 +2,7 @@
 // editor's changes, see app/tab_text.js),
 // and the transient status flash.
 import { linesLabel, charsLabel, pageTitle, cursorLabel } from './status_text.js';
-import { tabCounts } from './app/tab_text.js';
+import { tabCounts } from './tab_text.js';
 
 export const FLASH_MS = 1800;
 

@@ -1,7 +1,7 @@
 // Open documents as tabs: the tab list, the active tab, opening, switching, closing, saving,
 // autosave and the quit question. The single editor view always shows the active tab.
 import { baseName, failureText, quitMessage } from './status_text.js';
-import { keepTabText, setTabText, showTabText } from './app/tab_text.js';
+import { keepTabText, setTabText, showTabText } from './tab_text.js';
 
 export const UNTITLED = '未命名';
 export const AUTOSAVE_MS = 3000;

@@ -1,13 +1,13 @@
 // Builds the sidebar's notes panels and wires their controls: the file tree with its search box,
 // the virtual folders with their picker and drop target, and the outline.
-import { FileTree } from './file_tree.js';
-import { FileNameSearch } from './tree_search.js';
-import { VFolderStore } from './vfolder_store.js';
-import { VFolderTree } from './vfolders.js';
-import { VFolderPicker } from './vfolder_picker.js';
-import { OutlinePanel } from './outline_panel.js';
-import { installFullTextSearch } from './text_search_setup.js';
-import { failureText } from '../status_text.js';
+import { FileTree } from '../panels/file_tree.js';
+import { FileNameSearch } from '../panels/tree_search.js';
+import { VFolderStore } from '../panels/vfolder_store.js';
+import { VFolderTree } from '../panels/vfolders.js';
+import { VFolderPicker } from '../panels/vfolder_picker.js';
+import { OutlinePanel } from '../panels/outline_panel.js';
+import { installFullTextSearch } from '../panels/text_search_setup.js';
+import { failureText } from './status_text.js';
 
 const NEW_NOTE_NAME = '未命名.md';
 const NEW_NOTE_TEXT = '# 新建文档\n\n';

@@ -1,5 +1,5 @@
 // The tab bar's strip: one element per open tab, rebuilt on every render.
-import { escapeHtml } from './common/html_escape.js';
+import { escapeHtml } from '../common/html_escape.js';
 
 export class TabStrip {
   constructor(root, { onActivate, onClose }) {
