@@ -2,7 +2,7 @@
 // wires every control and runs the start-up sequence.
 import { bridge } from './host/bridge.js';
 import { defaultSettings, loadSettings, persistSettings as writeSettings } from './settings.js';
-import { createEditorView, createEditorState, setLineNumbersIn, rehighlight, runTableKeyCommand } from './editor.js';
+import { createEditorView, createEditorState, setLineNumbersIn, rehighlight, runTableKeyCommand } from './editor/editor.js';
 import { Documents } from './workspace/documents.js';
 import { TabStrip } from './workspace/tab_strip.js';
 import { StatusBar } from './workspace/statusbar.js';
@@ -33,7 +33,7 @@ import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } 
 import { installClipboardTestHooks } from './panels/clipboard_test_hooks.js';
 import { installPalette, installPaletteTestHooks } from './tools/palette_setup.js';
 import { installLocalImages } from './preview/local_images.js';
-import { installImagePaste } from './tools/image_paste.js';
+import { installImagePaste } from './editor/image_paste.js';
 
 const $ = (id) => document.getElementById(id);
 

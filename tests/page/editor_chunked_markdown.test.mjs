@@ -7,7 +7,7 @@ import { markdown } from '@codemirror/lang-markdown';
 import { ChangeSet, EditorState } from '@codemirror/state';
 import { ParseContext } from '@codemirror/language';
 import { TreeFragment } from '@lezer/common';
-import { SKIP_MARGIN, markdownChunked, nextCut } from '../../src/renderer/editing/chunked_markdown.js';
+import { SKIP_MARGIN, markdownChunked, nextCut } from '../../src/renderer/editor/chunked_markdown.js';
 import { inlineClosed } from '../../src/renderer/markdown.js';
 import { random } from './render_fixtures.mjs';
 

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { EditorState } from '@codemirror/state';
 import { history, undo } from '@codemirror/commands';
-import { DROP_FAILED, ImagePaste, NOT_INSERTED, PASTE_FAILED, SAVE_FIRST } from '../../src/renderer/tools/image_paste.js';
+import { DROP_FAILED, ImagePaste, NOT_INSERTED, PASTE_FAILED, SAVE_FIRST } from '../../src/renderer/editor/image_paste.js';
 
 const PASTED_AT = new Date(2026, 0, 5, 9, 3, 7);
 

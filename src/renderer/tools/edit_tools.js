@@ -1,6 +1,6 @@
 // Wiring of the editing tools into the application: the edit bar, the table operations and
 // their keys, and the edit actions of the window-level keyboard map.
-import { setTableKeyCommands } from '../editor.js';
+import { setTableKeyCommands } from '../editor/editor.js';
 import { EditBar } from './editbar.js';
 import { TableTools } from './table_tools.js';
 

@@ -10,10 +10,10 @@ import {
   drawSelection,
 } from '@codemirror/view';
 import { history, defaultKeymap, historyKeymap } from '@codemirror/commands';
-import { markdownChunked } from './editing/chunked_markdown.js';
-import { inlineClosed } from './markdown.js';
+import { markdownChunked } from './chunked_markdown.js';
+import { inlineClosed } from '../markdown.js';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
-import { highlightExtension } from './theme_highlight.js';
+import { highlightExtension } from '../theme_highlight.js';
 
 export const SEARCH_PHRASES = {
   Find: '查找',
