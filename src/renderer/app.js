@@ -10,7 +10,7 @@ import { PageLayout } from './workspace/layout.js';
 import { installKeymap, isMacPlatform } from './workspace/keymap.js';
 import { Preview } from './preview.js';
 import { warmUpPreview } from './preview/preview_warmup.js';
-import { renderMarkdownBlock } from './markdown.js';
+import { renderMarkdownBlock } from './markdown/markdown.js';
 import { ScrollSync } from './scroll_sync.js';
 import { ViewModes, Divider } from './workspace/view_modes.js';
 import { ThemeManager } from './theme.js';

@@ -19,8 +19,8 @@ import {
   inlineClosed as defaultInlineClosed,
   renderMarkdownBlock as defaultRenderBlock,
   renderMermaid as defaultRenderMermaid,
-} from './markdown.js';
-import { attachMediaFullscreen } from './markdown_media.js';
+} from './markdown/markdown.js';
+import { attachMediaFullscreen } from './markdown/markdown_media.js';
 import { BlockView } from './preview/block_view.js';
 import { quietIdle } from './preview/quiet_idle.js';
 

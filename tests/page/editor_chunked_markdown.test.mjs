@@ -8,7 +8,7 @@ import { ChangeSet, EditorState } from '@codemirror/state';
 import { ParseContext } from '@codemirror/language';
 import { TreeFragment } from '@lezer/common';
 import { SKIP_MARGIN, markdownChunked, nextCut } from '../../src/renderer/editor/chunked_markdown.js';
-import { inlineClosed } from '../../src/renderer/markdown.js';
+import { inlineClosed } from '../../src/renderer/markdown/markdown.js';
 import { random } from './render_fixtures.mjs';
 
 const plain = markdown().language.parser;

@@ -6,7 +6,7 @@ import { JSDOM } from 'jsdom';
 import { buildDocument, exportForPdf, exportHtmlFile } from '../../src/renderer/dialogs/exporter.js';
 import { exportBaseName, htmlExportName, printExportName } from '../../src/renderer/dialogs/file_names.js';
 import { cleanExportHtml, freshBodyHtml } from '../../src/renderer/dialogs/export_body.js';
-import { createMarkdownRenderer } from '../../src/renderer/markdown.js';
+import { createMarkdownRenderer } from '../../src/renderer/markdown/markdown.js';
 
 const styleOf = (html) => /<style>\n([\s\S]*?)\n<\/style>/.exec(html)[1];
 const rule = (html, selector) => styleOf(html).split('\n').find((r) => r.startsWith(`${selector}{`));

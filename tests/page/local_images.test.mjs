@@ -11,7 +11,7 @@ import {
   pathInside,
 } from '../../src/renderer/preview/local_image_paths.js';
 import { ImageCache, LocalImages, UNSAVED_TEXT, embedLocalImages } from '../../src/renderer/preview/local_images.js';
-import { createMarkdownRenderer } from '../../src/renderer/markdown.js';
+import { createMarkdownRenderer } from '../../src/renderer/markdown/markdown.js';
 
 test('an image address names a file for a note: relative to its folder, or absolute', () => {
   const note = '/home/me/notes/周记/day.md';

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { createMarkdownRenderer } from '../../src/renderer/markdown.js';
+import { createMarkdownRenderer } from '../../src/renderer/markdown/markdown.js';
 import { WARMUP_BLOCKS, warmUpPreview } from '../../src/renderer/preview/preview_warmup.js';
 
 function page() {

@@ -4,9 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Lexer, Marked } from 'marked';
-import { blockPieces, markdownExtensions } from '../../src/renderer/markdown_syntax.js';
-import { lexInPieces, markdownParser, trialLexer } from '../../src/renderer/markdown.js';
-import { INLINE_SEGMENT_CHARS, inlineInSegments } from '../../src/renderer/markdown_inline_segments.js';
+import { blockPieces, markdownExtensions } from '../../src/renderer/markdown/markdown_syntax.js';
+import { lexInPieces, markdownParser, trialLexer } from '../../src/renderer/markdown/markdown.js';
+import { INLINE_SEGMENT_CHARS, inlineInSegments } from '../../src/renderer/markdown/markdown_inline_segments.js';
 
 // Each read gets its own parser: the footnote extension keeps its list between its hooks.
 const sink = (tex, display) => (display ? `[D:${tex}]` : `[I:${tex}]`);

@@ -5,9 +5,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Text } from '@codemirror/state';
-import { readWhole } from '../../src/renderer/markdown_syntax.js';
+import { readWhole } from '../../src/renderer/markdown/markdown_syntax.js';
 import { JSDOM } from 'jsdom';
-import { createMarkdownRenderer, leavesElementOpen, lexInPieces, markdownParser } from '../../src/renderer/markdown.js';
+import { createMarkdownRenderer, leavesElementOpen, lexInPieces, markdownParser } from '../../src/renderer/markdown/markdown.js';
 import { BlockView, changedRange, notePieces } from '../../src/renderer/preview/block_view.js';
 import { blockIndexAt as anchorIndex } from '../../src/renderer/preview/block_window.js';
 import { fullHtml, random, render, window } from './render_fixtures.mjs';

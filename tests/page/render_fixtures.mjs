@@ -1,7 +1,7 @@
 // What the preview tests share: a page window with the Markdown renderer, what a full render of a
 // note gives as an element would hold it, and a small deterministic random source.
 import { JSDOM } from 'jsdom';
-import { createMarkdownRenderer } from '../../src/renderer/markdown.js';
+import { createMarkdownRenderer } from '../../src/renderer/markdown/markdown.js';
 
 export const { window } = new JSDOM('<!doctype html><html><body></body></html>');
 export const render = createMarkdownRenderer(window);

@@ -3,9 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { createMarkdownRenderer, formulaHtml } from '../../src/renderer/markdown.js';
-import { matchInlineFormula, matchBlockFormula } from '../../src/renderer/markdown_syntax.js';
-import { wrapMedia, mediaKindOfLink } from '../../src/renderer/markdown_media.js';
+import { createMarkdownRenderer, formulaHtml } from '../../src/renderer/markdown/markdown.js';
+import { matchInlineFormula, matchBlockFormula } from '../../src/renderer/markdown/markdown_syntax.js';
+import { wrapMedia, mediaKindOfLink } from '../../src/renderer/markdown/markdown_media.js';
 
 const { window } = new JSDOM('<!doctype html><html><body></body></html>');
 const render = createMarkdownRenderer(window);

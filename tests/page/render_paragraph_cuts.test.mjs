@@ -5,10 +5,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Text } from '@codemirror/state';
-import { inlineClosed } from '../../src/renderer/markdown.js';
+import { inlineClosed } from '../../src/renderer/markdown/markdown.js';
 import { BlockView, notePieces } from '../../src/renderer/preview/block_view.js';
-import { PARAGRAPH_CUTS_INVALID, pieceCuts } from '../../src/renderer/markdown_syntax.js';
-import { ParagraphCuts, lineKind } from '../../src/renderer/paragraph_cuts.js';
+import { PARAGRAPH_CUTS_INVALID, pieceCuts } from '../../src/renderer/markdown/markdown_syntax.js';
+import { ParagraphCuts, lineKind } from '../../src/renderer/markdown/paragraph_cuts.js';
 import { fullHtml, random, render, window } from './render_fixtures.mjs';
 
 // Small sizes, so that a note of a few kilobytes is cut in many places.

@@ -5,7 +5,7 @@
 //   const exports = wireExportAndPrint({ view, docs, previewElement: $('preview'), bridge,
 //     layout, flash: flashStatus, actions });
 //   // adds actions.exportHtml, actions.exportPrintHtml, actions.print
-import { renderMarkdown, renderMermaid } from '../markdown.js';
+import { renderMarkdown, renderMermaid } from '../markdown/markdown.js';
 import { failureText } from '../workspace/status_text.js';
 import { cleanExportHtml, freshBodyHtml } from './export_body.js';
 import { exportForPdf, exportHtmlFile } from './exporter.js';

@@ -15,8 +15,8 @@
 import { NodeType, Parser, Tree } from '@lezer/common';
 import { Language, LanguageSupport, ParseContext } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
-import { mayStartPiece } from '../markdown_syntax.js';
-import { PARAGRAPH_SIZES, ParagraphCuts, startsMidParagraph } from '../paragraph_cuts.js';
+import { mayStartPiece } from '../markdown/markdown_syntax.js';
+import { PARAGRAPH_SIZES, ParagraphCuts, startsMidParagraph } from '../markdown/paragraph_cuts.js';
 
 // A chunk ends at the first place to cut after this many characters.
 export const CHUNK_CHARS = 2048;

@@ -11,7 +11,7 @@ import {
 } from '@codemirror/view';
 import { history, defaultKeymap, historyKeymap } from '@codemirror/commands';
 import { markdownChunked } from './chunked_markdown.js';
-import { inlineClosed } from '../markdown.js';
+import { inlineClosed } from '../markdown/markdown.js';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { highlightExtension } from '../theme_highlight.js';
 

@@ -24,8 +24,8 @@
 //   blocks.update(text, { anchor, onSlice, onDone });   // answers whether it finished at once
 //   blocks.reset();                                     // forget the blocks (something else drew)
 //   blocks.html();                                      // the whole note's HTML (tests)
-import { PARAGRAPH_CUTS_INVALID, blockPieces, pieceCuts, readWhole } from '../markdown_syntax.js';
-import { PARAGRAPH_SIZES, ParagraphCuts, startsMidParagraph } from '../paragraph_cuts.js';
+import { PARAGRAPH_CUTS_INVALID, blockPieces, pieceCuts, readWhole } from '../markdown/markdown_syntax.js';
+import { PARAGRAPH_SIZES, ParagraphCuts, startsMidParagraph } from '../markdown/paragraph_cuts.js';
 import { sharedEnds } from './shared_ends.js';
 import {
   HeightScale,
