@@ -2,7 +2,7 @@
 // quickly, about one render's cost for notes that do not, within a ceiling.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { quietPeriod, PREVIEW_DELAY_MS, PREVIEW_MAX_DELAY_MS } from '../../src/renderer/preview.js';
+import { quietPeriod, PREVIEW_DELAY_MS, PREVIEW_MAX_DELAY_MS } from '../../src/renderer/preview/preview.js';
 
 test('quiet period follows the cost of the last render', () => {
   const cases = [

@@ -11,8 +11,8 @@ import {
   offsetForBlock,
   probeOf,
   stripMarkdownLine,
-} from '../../src/renderer/scroll_sync_match.js';
-import { Preview, PREVIEW_DELAY_MS } from '../../src/renderer/preview.js';
+} from '../../src/renderer/preview/scroll_sync_match.js';
+import { Preview, PREVIEW_DELAY_MS } from '../../src/renderer/preview/preview.js';
 
 test('divider share is clamped to 15 %-85 % of the main area', () => {
   const cases = [

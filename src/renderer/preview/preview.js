@@ -19,10 +19,10 @@ import {
   inlineClosed as defaultInlineClosed,
   renderMarkdownBlock as defaultRenderBlock,
   renderMermaid as defaultRenderMermaid,
-} from './markdown/markdown.js';
-import { attachMediaFullscreen } from './markdown/markdown_media.js';
-import { BlockView } from './preview/block_view.js';
-import { quietIdle } from './preview/quiet_idle.js';
+} from '../markdown/markdown.js';
+import { attachMediaFullscreen } from '../markdown/markdown_media.js';
+import { BlockView } from './block_view.js';
+import { quietIdle } from './quiet_idle.js';
 
 export const PREVIEW_DELAY_MS = 90;
 // How soon a long first reading of a hidden note asks again for a quiet moment.
