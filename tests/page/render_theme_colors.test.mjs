@@ -13,8 +13,8 @@ import {
   isDarkTheme,
   mix,
   startupCustomColors,
-} from '../../src/renderer/theme_colors.js';
-import { ThemeManager, typographyProperties } from '../../src/renderer/theme.js';
+} from '../../src/renderer/theme/theme_colors.js';
+import { ThemeManager, typographyProperties } from '../../src/renderer/theme/theme.js';
 
 test('custom theme values derived from the light and dark base colours', () => {
   const want = {

@@ -8,8 +8,8 @@
 //     rehighlight, flash, availability, version: () => Promise<string>,
 //   });
 //   dialog.open();
-import { BASE_COLORS, CUSTOM_COLOR_KEYS, baseColorsOf } from '../theme_colors.js';
-import { syncColorControls, syncTypographyControls } from '../theme_controls.js';
+import { BASE_COLORS, CUSTOM_COLOR_KEYS, baseColorsOf } from '../theme/theme_colors.js';
+import { syncColorControls, syncTypographyControls } from '../theme/theme_controls.js';
 import { FONT_CANDIDATES, UI_FONT_CHOICES } from './font_candidates.js';
 
 // The version this page was built with, for when the shell cannot be asked.

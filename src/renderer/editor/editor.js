@@ -13,7 +13,7 @@ import { history, defaultKeymap, historyKeymap } from '@codemirror/commands';
 import { markdownChunked } from './chunked_markdown.js';
 import { inlineClosed } from '../markdown/markdown.js';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
-import { highlightExtension } from '../theme_highlight.js';
+import { highlightExtension } from '../theme/theme_highlight.js';
 
 export const SEARCH_PHRASES = {
   Find: '查找',

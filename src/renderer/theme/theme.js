@@ -17,7 +17,7 @@
 //   theme selectors, palette, colour controls: themes.applyTheme(name)
 //   anywhere the look matters: themes.isDark()
 import { customThemeCss, isDarkTheme, startupCustomColors } from './theme_colors.js';
-import { initMermaid, mermaidLoaded } from './markdown/markdown_mermaid.js';
+import { initMermaid, mermaidLoaded } from '../markdown/markdown_mermaid.js';
 
 export const CUSTOM_STYLE_ID = 'custom-theme-style';
 
