@@ -1,7 +1,7 @@
 // The application module: owns the page-wide state (settings, tabs, panels), creates the editor,
 // wires every control and runs the start-up sequence.
 import { bridge } from './host/bridge.js';
-import { defaultSettings, loadSettings, persistSettings as writeSettings } from './settings.js';
+import { defaultSettings, loadSettings, persistSettings as writeSettings } from './settings/settings.js';
 import { createEditorView, createEditorState, setLineNumbersIn, rehighlight, runTableKeyCommand } from './editor/editor.js';
 import { Documents } from './workspace/documents.js';
 import { TabStrip } from './workspace/tab_strip.js';
@@ -17,7 +17,7 @@ import { ThemeManager } from './theme/theme.js';
 import { syncColorControls, syncTypographyControls } from './theme/theme_controls.js';
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
-import { wireSettings } from './dialogs/settings_wiring.js';
+import { wireSettings } from './settings/settings_wiring.js';
 import { wireExportAndPrint } from './dialogs/export_actions.js';
 import { installDialogTestHooks } from './dialogs/test_hooks_dialogs.js';
 import { createEpubReader, wireEpub, installEpubTestHooks } from './epub/epub_wiring.js';

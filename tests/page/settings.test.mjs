@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { DEFAULT_SETTINGS, SETTINGS_KEY, loadSettings, mergeSettings, persistSettings } from '../../src/renderer/settings.js';
+import { DEFAULT_SETTINGS, SETTINGS_KEY, loadSettings, mergeSettings, persistSettings } from '../../src/renderer/settings/settings.js';
 
 const memoryStorage = (initial) => {
   const map = new Map(initial === undefined ? [] : [[SETTINGS_KEY, initial]]);

@@ -9,8 +9,8 @@ import {
   filterFonts,
   isInstalled,
   primaryFamily,
-} from '../../src/renderer/dialogs/font_candidates.js';
-import { colorsForOpening, colorsFromControls, displayVersion } from '../../src/renderer/dialogs/settings_dialog.js';
+} from '../../src/renderer/settings/font_candidates.js';
+import { colorsForOpening, colorsFromControls, displayVersion } from '../../src/renderer/settings/settings_dialog.js';
 
 const names = (list) => list.map((f) => f.name);
 
