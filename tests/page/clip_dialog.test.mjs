@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { ClipDialog } from '../../src/renderer/dialogs/clip_dialog.js';
+import { ClipDialog } from '../../src/renderer/clip/clip_dialog.js';
 
 const MARKUP = `
   <div id="clip-panel" class="modal" hidden><input id="clip-url"><button id="btn-clip-go"></button>

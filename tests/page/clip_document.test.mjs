@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { clipAddress, clipDocument, clipFailure } from '../../src/renderer/dialogs/clip_document.js';
+import { clipAddress, clipDocument, clipFailure } from '../../src/renderer/clip/clip_document.js';
 
 test('an article record becomes the new tab: heading, source line, body, final line feed', () => {
   const cases = [
