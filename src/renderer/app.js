@@ -18,7 +18,7 @@ import { syncColorControls, syncTypographyControls } from './theme/theme_control
 import { installTestApi } from './test_api.js';
 import { installRenderTestHooks } from './test_hooks_render.js';
 import { wireSettings } from './settings/settings_wiring.js';
-import { wireExportAndPrint } from './dialogs/export_actions.js';
+import { wireExportAndPrint } from './export/export_actions.js';
 import { installDialogTestHooks } from './dialogs/test_hooks_dialogs.js';
 import { createEpubReader, wireEpub, installEpubTestHooks } from './epub/epub_wiring.js';
 import { wireUpdates } from './update/wire_updates.js';

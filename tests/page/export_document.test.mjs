@@ -3,9 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { buildDocument, exportForPdf, exportHtmlFile } from '../../src/renderer/dialogs/exporter.js';
-import { exportBaseName, htmlExportName, printExportName } from '../../src/renderer/dialogs/file_names.js';
-import { cleanExportHtml, freshBodyHtml } from '../../src/renderer/dialogs/export_body.js';
+import { buildDocument, exportForPdf, exportHtmlFile } from '../../src/renderer/export/exporter.js';
+import { exportBaseName, htmlExportName, printExportName } from '../../src/renderer/export/file_names.js';
+import { cleanExportHtml, freshBodyHtml } from '../../src/renderer/export/export_body.js';
 import { createMarkdownRenderer } from '../../src/renderer/markdown/markdown.js';
 
 const styleOf = (html) => /<style>\n([\s\S]*?)\n<\/style>/.exec(html)[1];
