@@ -29,7 +29,7 @@ import { followNoteLinks } from './preview/preview_links.js';
 import { installUnsavedWork } from './workspace/unsaved_work.js';
 import { followCounts, tabDocument } from './workspace/tab_text.js';
 import { ClipDialog } from './clip/clip_dialog.js';
-import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } from './panels/clipboard_setup.js';
+import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } from './clipboard/clipboard_setup.js';
 import { installClipboardTestHooks } from './panels/clipboard_test_hooks.js';
 import { installPalette, installPaletteTestHooks } from './tools/palette_setup.js';
 import { installLocalImages } from './preview/local_images.js';

@@ -9,8 +9,8 @@ import {
   MAX_TEXT,
   MAX_TRASH,
   cutText,
-} from '../../src/renderer/panels/clipboard_store.js';
-import { clearQuestion, entrySize, entryTime, statsLine } from '../../src/renderer/panels/clipboard_text.js';
+} from '../../src/renderer/clipboard/clipboard_store.js';
+import { clearQuestion, entrySize, entryTime, statsLine } from '../../src/renderer/clipboard/clipboard_text.js';
 
 // Local storage with a quota in UTF-16 units over all keys, like a browser's allowance.
 function memoryStorage(initial = {}, quota = Infinity) {
