@@ -8,9 +8,9 @@ import {
   describeHit,
   visibleEntries,
   lastSegment,
-} from '../../src/renderer/panels/tree_paths.js';
-import { highlightName } from '../../src/renderer/panels/tree_rows.js';
-import { FileTree } from '../../src/renderer/panels/file_tree.js';
+} from '../../src/renderer/files/tree_paths.js';
+import { highlightName } from '../../src/renderer/files/tree_rows.js';
+import { FileTree } from '../../src/renderer/files/file_tree.js';
 
 test('a path is inside the root only below a separator', () => {
   const cases = [

@@ -1,7 +1,7 @@
 // Markup of the full-text search results: one group per note with its matching lines, the matches
 // marked. Built as text so that a batch of notes is added with one insertion; everything escaped.
 import { escapeHtml } from '../common/html_escape.js';
-import { describeHit } from './tree_paths.js';
+import { describeHit } from '../files/tree_paths.js';
 
 // The line's text with its matches in <mark>. `ranges` are [begin, end) UTF-16 offsets in the
 // whole line and `textStart` is where `text` begins in it (long lines come cut).

@@ -1,7 +1,7 @@
 // The virtual folders: named groups of notes that live only in the page's local storage, nested
 // at most three levels deep. A folder holds references to notes by their full path; a path is in
 // at most one folder. Nothing on disk is touched.
-import { isNotePath, lastSegment } from './tree_paths.js';
+import { isNotePath, lastSegment } from '../files/tree_paths.js';
 
 export const STORE_KEY = 'dbe-vfolders';
 export const BACKUP_KEY = 'dbe-vfolders-backup';

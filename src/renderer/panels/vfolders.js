@@ -2,7 +2,7 @@
 // inline name input, deleting and removing, and the common end of both drop channels.
 import { escapeHtml } from '../common/html_escape.js';
 import { isComposingKey } from '../common/ime.js';
-import { DRAG_PATH_TYPE } from './file_tree.js';
+import { DRAG_PATH_TYPE } from '../files/file_tree.js';
 import { MAX_DEPTH } from './vfolder_store.js';
 
 export const DROP_REPEAT_MS = 500;

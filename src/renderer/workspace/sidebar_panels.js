@@ -1,7 +1,7 @@
 // Builds the sidebar's notes panels and wires their controls: the file tree with its search box,
 // the virtual folders with their picker and drop target, and the outline.
-import { FileTree } from '../panels/file_tree.js';
-import { FileNameSearch } from '../panels/tree_search.js';
+import { FileTree } from '../files/file_tree.js';
+import { FileNameSearch } from '../files/tree_search.js';
 import { VFolderStore } from '../panels/vfolder_store.js';
 import { VFolderTree } from '../panels/vfolders.js';
 import { VFolderPicker } from '../panels/vfolder_picker.js';
