@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { HIDDEN_OUTLINE_CHARS, OUTLINE_DELAY_MS, OutlinePanel } from '../../src/renderer/panels/outline_panel.js';
+import { HIDDEN_OUTLINE_CHARS, OUTLINE_DELAY_MS, OutlinePanel } from '../../src/renderer/outline/outline_panel.js';
 
 const { window } = new JSDOM('<!doctype html><body><section id="sb-outline"><ul id="list"></ul></section></body>');
 globalThis.document ??= window.document;

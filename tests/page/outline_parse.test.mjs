@@ -2,7 +2,7 @@
 // holds a line.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { parseOutline, cleanHeading, sectionIndex } from '../../src/renderer/panels/outline_parse.js';
+import { parseOutline, cleanHeading, sectionIndex } from '../../src/renderer/outline/outline_parse.js';
 
 const heads = (text) => parseOutline(text).map((it) => [it.level, it.text, it.line]);
 

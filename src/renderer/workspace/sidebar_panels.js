@@ -5,7 +5,7 @@ import { FileNameSearch } from '../files/tree_search.js';
 import { VFolderStore } from '../panels/vfolder_store.js';
 import { VFolderTree } from '../panels/vfolders.js';
 import { VFolderPicker } from '../panels/vfolder_picker.js';
-import { OutlinePanel } from '../panels/outline_panel.js';
+import { OutlinePanel } from '../outline/outline_panel.js';
 import { installFullTextSearch } from '../panels/text_search_setup.js';
 import { failureText } from './status_text.js';
 
