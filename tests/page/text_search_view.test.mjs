@@ -2,7 +2,7 @@
 // line comes cut), everything escaped, and the summary line.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { markedLine, summaryText } from '../../src/renderer/panels/text_search_view.js';
+import { markedLine, summaryText } from '../../src/renderer/text-search/text_search_view.js';
 
 test('matches are marked by UTF-16 offsets in the whole line', () => {
   const cases = [

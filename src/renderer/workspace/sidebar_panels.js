@@ -6,7 +6,7 @@ import { VFolderStore } from '../panels/vfolder_store.js';
 import { VFolderTree } from '../panels/vfolders.js';
 import { VFolderPicker } from '../panels/vfolder_picker.js';
 import { OutlinePanel } from '../outline/outline_panel.js';
-import { installFullTextSearch } from '../panels/text_search_setup.js';
+import { installFullTextSearch } from '../text-search/text_search_setup.js';
 import { failureText } from './status_text.js';
 
 const NEW_NOTE_NAME = '未命名.md';
