@@ -2,8 +2,8 @@
 // both channels counts once.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { VFolderStore } from '../../src/renderer/panels/vfolder_store.js';
-import { VFolderTree } from '../../src/renderer/panels/vfolders.js';
+import { VFolderStore } from '../../src/renderer/vfolders/vfolder_store.js';
+import { VFolderTree } from '../../src/renderer/vfolders/vfolders.js';
 
 test('a drop is taken once, only for notes, and says where the note went', () => {
   const storage = { map: new Map(), getItem(k) { return this.map.get(k) ?? null; }, setItem(k, v) { this.map.set(k, v); } };

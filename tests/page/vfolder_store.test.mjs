@@ -1,7 +1,7 @@
 // The virtual-folder store: its invariants, and what happens to stored text it cannot read.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { VFolderStore, STORE_KEY, BACKUP_KEY } from '../../src/renderer/panels/vfolder_store.js';
+import { VFolderStore, STORE_KEY, BACKUP_KEY } from '../../src/renderer/vfolders/vfolder_store.js';
 
 class MemoryStorage {
   constructor(init = {}, { failWrites = false } = {}) {

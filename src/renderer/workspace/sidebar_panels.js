@@ -2,9 +2,9 @@
 // the virtual folders with their picker and drop target, and the outline.
 import { FileTree } from '../files/file_tree.js';
 import { FileNameSearch } from '../files/tree_search.js';
-import { VFolderStore } from '../panels/vfolder_store.js';
-import { VFolderTree } from '../panels/vfolders.js';
-import { VFolderPicker } from '../panels/vfolder_picker.js';
+import { VFolderStore } from '../vfolders/vfolder_store.js';
+import { VFolderTree } from '../vfolders/vfolders.js';
+import { VFolderPicker } from '../vfolders/vfolder_picker.js';
 import { OutlinePanel } from '../outline/outline_panel.js';
 import { installFullTextSearch } from '../text-search/text_search_setup.js';
 import { failureText } from './status_text.js';
