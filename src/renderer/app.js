@@ -31,7 +31,7 @@ import { followCounts, tabDocument } from './workspace/tab_text.js';
 import { ClipDialog } from './clip/clip_dialog.js';
 import { createClipboardPanel, addSelectionToClipboard, startClipboardCapture } from './clipboard/clipboard_setup.js';
 import { installClipboardTestHooks } from './panels/clipboard_test_hooks.js';
-import { installPalette, installPaletteTestHooks } from './tools/palette_setup.js';
+import { installPalette, installPaletteTestHooks } from './palette/palette_setup.js';
 import { installLocalImages } from './preview/local_images.js';
 import { installImagePaste } from './editor/image_paste.js';
 

@@ -16,7 +16,7 @@ import {
   waitForWindow,
 } from './shell_desktop.mjs';
 import { richBook } from '../page/epub_books.mjs';
-import { COMMAND_TABLE } from '../../src/renderer/tools/command_list.js';
+import { COMMAND_TABLE } from '../../src/renderer/palette/command_list.js';
 
 const KEY = { ctrl: '\uE009', shift: '\uE008', enter: '\uE007' };
 const TABLE_NOTE = '| 名称 | 数量 |\n| --- | --- |\n| 苹果 | 3 |\n| 梨 | 5 |\n';

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { score, rank, withGroupHeadings, platformHint } from '../../src/renderer/tools/palette_match.js';
-import { COMMAND_TABLE, buildCommands } from '../../src/renderer/tools/command_list.js';
+import { score, rank, withGroupHeadings, platformHint } from '../../src/renderer/palette/palette_match.js';
+import { COMMAND_TABLE, buildCommands } from '../../src/renderer/palette/command_list.js';
 import { resolveShortcut } from '../../src/renderer/workspace/keymap.js';
 
 const labels = (q) => rank(COMMAND_TABLE, q).map((c) => c.label);
@@ -93,7 +93,7 @@ test('a command without its feature fails visibly; edit commands reach the edit 
 
 test('running a command closes the palette first; thrown and rejected failures are caught', async () => {
   const { JSDOM } = await import('jsdom');
-  const { CommandPalette } = await import('../../src/renderer/tools/command_palette.js');
+  const { CommandPalette } = await import('../../src/renderer/palette/command_palette.js');
   const { window } = new JSDOM('<div id=p hidden><input id=i><div id=l></div></div>');
   const { document } = window;
   window.HTMLElement.prototype.scrollIntoView = () => {}; // no layout in jsdom

@@ -10,8 +10,8 @@ import { fileURLToPath } from 'node:url';
 import { defaultKeymap, historyKeymap } from '@codemirror/commands';
 import { searchKeymap } from '@codemirror/search';
 import { resolveShortcut } from '../../src/renderer/workspace/keymap.js';
-import { COMMAND_TABLE } from '../../src/renderer/tools/command_list.js';
-import { CommandPalette } from '../../src/renderer/tools/command_palette.js';
+import { COMMAND_TABLE } from '../../src/renderer/palette/command_list.js';
+import { CommandPalette } from '../../src/renderer/palette/command_palette.js';
 import { EpubReader } from '../../src/renderer/epub/epub_reader.js';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
