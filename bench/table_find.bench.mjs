@@ -2,8 +2,8 @@
 // key costs) in notes of about 10 KB, 100 KB and 1 MB, with the cursor in the last table, so
 // the scan for fenced code covers the whole note. Prints figures only.
 import { EditorState, EditorSelection } from '@codemirror/state';
-import { findTableAt } from '../src/renderer/tools/table_model.js';
-import { tableAction } from '../src/renderer/tools/table_ops.js';
+import { findTableAt } from '../src/renderer/editbar/tables/table_model.js';
+import { tableAction } from '../src/renderer/editbar/tables/table_ops.js';
 
 const SECTION = `## 一节
 

@@ -24,7 +24,7 @@ import { createEpubReader, wireEpub, installEpubTestHooks } from './epub/epub_wi
 import { wireUpdates } from './update/wire_updates.js';
 import { wireOpenRequests } from './host/open_requests.js';
 import { installSidebarPanels } from './workspace/sidebar_panels.js';
-import { installEditTools, installEditToolTestHooks } from './tools/edit_tools.js';
+import { installEditTools, installEditToolTestHooks } from './editbar/edit_tools.js';
 import { followNoteLinks } from './preview/preview_links.js';
 import { installUnsavedWork } from './workspace/unsaved_work.js';
 import { followCounts, tabDocument } from './workspace/tab_text.js';

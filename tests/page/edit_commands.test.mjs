@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { undo } from '@codemirror/commands';
-import { TEXT_COMMANDS } from '../../src/renderer/tools/edit_commands.js';
-import { createCommands } from '../../src/renderer/tools/edit_command_set.js';
+import { TEXT_COMMANDS } from '../../src/renderer/editbar/edit_commands.js';
+import { createCommands } from '../../src/renderer/editbar/edit_command_set.js';
 import { stateOf, show, apply } from './cursor_notation.mjs';
 
 // [before, command ids run in turn, after]

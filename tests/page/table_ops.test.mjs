@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { undo } from '@codemirror/commands';
-import { findTableAt, parseCells, selectedColumns } from '../../src/renderer/tools/table_model.js';
+import { findTableAt, parseCells, selectedColumns } from '../../src/renderer/editbar/tables/table_model.js';
 import {
   tableAction,
   newTableText,
@@ -9,7 +9,7 @@ import {
   countAnswer,
   KEEP_ROW_MESSAGE,
   KEEP_COLUMN_MESSAGE,
-} from '../../src/renderer/tools/table_ops.js';
+} from '../../src/renderer/editbar/tables/table_ops.js';
 import { stateOf, show } from './cursor_notation.mjs';
 
 const run = (marked, act, n) => {

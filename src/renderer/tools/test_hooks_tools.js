@@ -1,7 +1,7 @@
 // The edit-bar and table members of the page's test object `window.__test`.
 import { EditorSelection } from '@codemirror/state';
-import { tableAtSelection } from './table_ops.js';
-import { findTableAt } from './table_model.js';
+import { tableAtSelection } from '../editbar/tables/table_ops.js';
+import { findTableAt } from '../editbar/tables/table_model.js';
 
 const SEPARATOR_LINE = /^[^\n]*\|\s*---/m;
 

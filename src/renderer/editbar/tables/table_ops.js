@@ -8,7 +8,7 @@ import {
   selectedColumns,
   writeTable,
 } from './table_model.js';
-import { blockInsertion } from './block_insert.js';
+import { blockInsertion } from '../block_insert.js';
 
 export const MAX_COUNT = 50;
 export const KEEP_ROW_MESSAGE = '至少保留 1 条数据行';
