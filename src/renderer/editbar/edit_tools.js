@@ -4,8 +4,6 @@ import { setTableKeyCommands } from '../editor/editor.js';
 import { EditBar } from './editbar.js';
 import { TableTools } from './tables/table_tools.js';
 
-export { installEditToolTestHooks } from '../tools/test_hooks_tools.js';
-
 // deps: view, layout (setEditBar, editBarOpen), actions (the keyboard map's; `edit` and `table`
 // are added, `print` is read when the print button is pressed), panels (gets `editbar`),
 // flash(message), schedulePreview(), isReadOnly(), isMac.

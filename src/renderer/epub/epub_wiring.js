@@ -38,4 +38,3 @@ export function wireEpub(reader, actions, doc = document) {
   actions.epubNext = () => reader.next();
 }
 
-export { installEpubTestHooks } from './epub_test_hooks.js';

@@ -8,8 +8,8 @@
 //     preview,                     // Preview (optional): previewSettled()
 //   });
 // Optional deps: renderMarkdown (defaults to markdown.js's), doc (defaults to document).
-import { renderMarkdown as pageRenderMarkdown } from './markdown/markdown.js';
-import { BASE_COLORS, CUSTOM_COLOR_KEYS } from './theme/theme_colors.js';
+import { renderMarkdown as pageRenderMarkdown } from '../markdown/markdown.js';
+import { BASE_COLORS, CUSTOM_COLOR_KEYS } from '../theme/theme_colors.js';
 
 // Counts of the rendered parts that the test object reports for a Markdown text.
 export const RENDER_STAT_SELECTORS = {

@@ -2,8 +2,8 @@
 //
 // app.js use: installEpubTestHooks(window.__test, reader);
 import { base64ToBytes } from '../host/bridge.js';
-import { activeTocIndex } from './epub_book.js';
-import { chapterStem } from './epub_paths.js';
+import { activeTocIndex } from '../epub/epub_book.js';
+import { chapterStem } from '../epub/epub_paths.js';
 
 function summary(book) {
   return {
