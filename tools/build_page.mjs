@@ -1,5 +1,5 @@
 // Builds the page folder that the asset packer compiles into the executable:
-//   bundle.js   - every page module and library, bundled by esbuild from app.js
+//   bundle.js   - every page module and library, bundled by esbuild from app/app.js
 //   bundle.css  - styles.css, themes.css, brand.css, brand/tokens.css, the feature folders' sheets
 //                 and KaTeX's style sheet with every font embedded as base64 WOFF2, in that order
 //                 (the fonts are packed this once)
@@ -69,7 +69,7 @@ const combined = sheets
   .join('\n');
 fs.writeFileSync(path.join(outDir, 'bundle.css'), combined);
 
-const entry = path.join(srcDir, 'app.js');
+const entry = path.join(srcDir, 'app/app.js');
 if (fs.existsSync(entry)) {
   await esbuild.build({
     entryPoints: [entry],

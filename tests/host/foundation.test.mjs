@@ -145,7 +145,7 @@ test('an inline event handler inserted into the page does not run', async () => 
   assert.deepEqual(ran, [false, false]);
 });
 
-test('"/app" answers the page itself and "/app.js" the module', async () => {
+test('"/app" answers the page itself and "/app/app.js" the module', async () => {
   const text = (p) =>
     host.session.executeAsync(
       'const done = arguments[1]; fetch(arguments[0]).then((r) => r.text()).then(done, (e) => done("ERR " + e));',
@@ -155,5 +155,5 @@ test('"/app" answers the page itself and "/app.js" the module', async () => {
   assert.match(index, /bundle\.js/);
   assert.equal(await text('/app'), index);
   assert.equal(await text('/brand/'), index);
-  assert.notEqual(await text('/app.js'), index);
+  assert.notEqual(await text('/app/app.js'), index);
 });

@@ -4,7 +4,7 @@
 // folder. Each insertion is one editor transaction. A note that was never saved has no folder
 // for its images: the user is asked to save it first.
 //
-// app.js use:
+// app/app.js use:
 //   installImagePaste({ view, docs, bridge, flash: flashStatus, isReadOnly: () => ..., test: window.__test });
 import { failureText } from '../workspace/status_text.js';
 import {

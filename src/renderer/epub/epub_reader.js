@@ -2,7 +2,7 @@
 // preview with its header and previous/next bar, shows the contents in the outline list, and
 // keeps links inside a chapter from ever navigating the page.
 //
-// app.js use (see epub_wiring.js):
+// app/app.js use (see epub_wiring.js):
 //   const reader = new EpubReader({ docs, bridge, modes, getSettings, preview: $('preview'),
 //     pane: $('preview-pane'), outlineList: $('outline-list'), outlineCount: $('outline-count'),
 //     getOutline: () => panels.outline, flash, alert });

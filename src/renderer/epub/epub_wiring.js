@@ -1,7 +1,7 @@
 // Puts the book reader into the page: the reader itself, the "EPUB" button and the window-level
 // actions that the keyboard map and the command palette call.
 //
-// app.js use:
+// app/app.js use:
 //   const epub = createEpubReader({ docs: () => docs, outline: () => panels.outline, bridge, modes,
 //     getSettings, flash: flashStatus });
 //   preview: renderBook: () => epub.renderIfBook();   documents: onActivate: (tab) => epub.onTabActivated(tab)

@@ -1,7 +1,7 @@
 // HTML export and printing wired to the page: the export buttons, the print panel and the actions
 // that the keyboard map, the edit bar and the command palette call by name.
 //
-// app.js use:
+// app/app.js use:
 //   const exports = wireExportAndPrint({ view, docs, previewElement: $('preview'), bridge,
 //     layout, flash: flashStatus, actions });
 //   // adds actions.exportHtml, actions.exportPrintHtml, actions.print

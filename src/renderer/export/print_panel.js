@@ -1,7 +1,7 @@
 // The print preview: the document on a white sheet in the styled or the plain look, printed with
 // the web view's own printing, or handed to the system's browser as a print version.
 //
-// app.js use (through wireExportAndPrint in export_actions.js):
+// app/app.js use (through wireExportAndPrint in export_actions.js):
 //   const panel = new PrintPanel(document.getElementById('print-panel'), {
 //     bodyHtml: () => Promise<string>,   // the active document, rendered fresh
 //     show: () => layout.showDialog('print-panel'),

@@ -1,6 +1,6 @@
 // Markdown to safe HTML for the preview, the print sheet and the HTML export.
 //
-// app.js use:
+// app/app.js use:
 //   import { renderMarkdown, renderMermaid, initMermaid } from './markdown.js';
 //   const html = renderMarkdown(text);      // synchronous; '' for an empty text
 //   element.innerHTML = html;

@@ -3,7 +3,7 @@
 // preview/mermaid_asset.js), loaded when the first diagram is drawn. A drawn diagram is kept by
 // its source and theme, so a block rendered again draws its unchanged diagrams from the cache.
 //
-// app.js use (through markdown.js, which re-exports both):
+// app/app.js use (through markdown.js, which re-exports both):
 //   await renderMermaid(previewElement, isDark() ? 'dark' : 'light')   after each preview render
 //   await initMermaid(isDark() ? 'dark' : 'light')                       when the theme changes
 import DOMPurify from 'dompurify';

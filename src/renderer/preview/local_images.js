@@ -6,7 +6,7 @@
 // size), so a render after every pause in typing reads nothing again. Exports embed the same
 // files as data addresses (embedLocalImages).
 //
-// app.js use:
+// app/app.js use:
 //   installLocalImages({ element: $('preview'), getNotePath: () => ..., isNote: () => ...,
 //     test: window.__test });
 import { LOCAL_SRC_ATTR, localImagePath } from './local_image_paths.js';

@@ -2,7 +2,7 @@
 // change (longer for a note whose render takes longer, see quietPeriod), never while an input
 // method is composing.
 //
-// app.js use:
+// app/app.js use:
 //   const preview = new Preview(document.getElementById('preview'), {
 //     getText: () => activeTab()?.doc ?? '',
 //     getDoc: () => tabDocument(activeTab()),  // optional: the editor document, when it holds the text

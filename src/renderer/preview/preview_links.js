@@ -2,7 +2,7 @@
 // preview pane to the target inside the preview. The page itself never scrolls or navigates, and
 // an element of the page outside the preview is never taken for the target.
 //
-// app.js use:
+// app/app.js use:
 //   followNoteLinks(document.getElementById('preview'), document.getElementById('preview-pane'));
 
 // The id a link within the note points to, or null for any other link.

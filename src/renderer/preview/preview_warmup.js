@@ -6,7 +6,7 @@
 // moment after start-up (see quiet_idle.js), and taken out again in the same task: nothing else
 // ever sees it.
 //
-// app.js use:   warmUpPreview({ doc: document, renderBlock: renderMarkdownBlock });
+// app/app.js use:   warmUpPreview({ doc: document, renderBlock: renderMarkdownBlock });
 import { quietIdle } from './quiet_idle.js';
 
 export const WARMUP_BLOCKS = [

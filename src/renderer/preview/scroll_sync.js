@@ -2,7 +2,7 @@
 // the top of the preview pane; without a match the pane follows by scroll fraction. Scrolling the
 // preview never moves the editor.
 //
-// app.js use (start-up step "scroll sync"):
+// app/app.js use (start-up step "scroll sync"):
 //   const scrollSync = new ScrollSync({ view, pane: $('preview-pane'), preview: $('preview'),
 //                                       getMode: () => settings.mode });
 //   scrollSync.attach();                       // passive scroll listener on the editor

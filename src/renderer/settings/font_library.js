@@ -1,7 +1,7 @@
 // The font library dialog: a filterable gallery of the font candidates; a click on an installed
 // font makes it the document font.
 //
-// app.js use (through wireSettings in settings_wiring.js):
+// app/app.js use (through wireSettings in settings_wiring.js):
 //   const library = new FontLibrary(document.getElementById('font-panel'), {
 //     getSettings, applyTypography, availability, onFontApplied: () => dialog.refreshFontSelect(),
 //     flash, alert, show: () => layout.showDialog('font-panel'),

@@ -2,7 +2,7 @@
 // About block. Every control acts at once through the setter that owns its preference, which
 // persists the settings; there is no OK step. The update rows are filled by the update check.
 //
-// app.js use (through wireSettings in settings_wiring.js):
+// app/app.js use (through wireSettings in settings_wiring.js):
 //   const dialog = new SettingsDialog(document.getElementById('settings-panel'), {
 //     getSettings, persist, themes, layout, modes, setLineNumbers, renderPreviewNow,
 //     rehighlight, flash, availability, version: () => Promise<string>,

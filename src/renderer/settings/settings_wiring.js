@@ -1,7 +1,7 @@
 // The settings dialog and the font library wired to the page, sharing one view of the installed
 // fonts.
 //
-// app.js use:
+// app/app.js use:
 //   const settingsUi = wireSettings({ getSettings, persist, themes, layout, modes, setLineNumbers,
 //     renderPreviewNow, rehighlight, flash });
 //   settingsUi.openSettings(); settingsUi.openFonts();

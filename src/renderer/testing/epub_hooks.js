@@ -1,6 +1,6 @@
 // The book members of the page's test object: `window.__test.epub`.
 //
-// app.js use: installEpubTestHooks(window.__test, reader);
+// app/app.js use: installEpubTestHooks(window.__test, reader);
 import { base64ToBytes } from '../host/bridge.js';
 import { activeTocIndex } from '../epub/epub_book.js';
 import { chapterStem } from '../epub/epub_paths.js';

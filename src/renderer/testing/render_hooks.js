@@ -1,6 +1,6 @@
 // The rendering, mode and theme members of the page's test object `window.__test`.
 //
-// app.js use, just before start-up:
+// app/app.js use, just before start-up:
 //   installRenderTestHooks(window.__test, {
 //     themes,                      // ThemeManager
 //     modes,                       // ViewModes

@@ -2,7 +2,7 @@
 // the typography properties on the root element, and what follows a theme change (editor token
 // colours, diagram theme, a fresh preview).
 //
-// app.js use:
+// app/app.js use:
 //   const themes = new ThemeManager({
 //     getSettings: () => settings, persist: persistSettings,
 //     themeSelects: [$('theme-select'), $('set-theme')],

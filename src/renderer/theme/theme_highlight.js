@@ -2,7 +2,7 @@
 // dark, CodeMirror's default highlight style otherwise. Only token colours change; the editor's
 // own colours come from the theme variables.
 //
-// app.js use: put `highlightExtension(themes.isDark())` into the highlighting compartment when an
+// app/app.js use: put `highlightExtension(themes.isDark())` into the highlighting compartment when an
 // editor state is built, and reconfigure that compartment with it from the `onHighlightChange`
 // callback of ThemeManager.
 import { syntaxHighlighting, defaultHighlightStyle } from '@codemirror/language';

@@ -6,7 +6,7 @@
 //   - a deleted file marks its tab unsaved;
 //   - a changed folder is listed again in the file tree.
 //
-// app.js use:
+// app/app.js use:
 //   const disk = new DiskChanges({ docs, view, fs: diskWatch(), readFile: bridge.readFile,
 //     notice, flash: flashStatus, refreshDir: (dir) => panels.tree?.refreshDir?.(dir),
 //     folders: () => [...] });

@@ -2,7 +2,7 @@
 // note changed on disk while it had unsaved edits. It stays until an action or a newer notice
 // replaces it; the transient status messages keep their own field.
 //
-// app.js use: const notice = new StatusNotice(document.getElementById('statusbar'));
+// app/app.js use: const notice = new StatusNotice(document.getElementById('statusbar'));
 //   notice.show('「a.md」在磁盘上已更改', [{ label: '查看磁盘版本', run: () => ... }]);
 
 export class StatusNotice {

@@ -7,7 +7,7 @@
 //   keepTabText(tab);               // once, when the tab is made: `tab.doc` becomes lazy
 //   setTabText(tab, update.state.doc);   // on an edit (a string is taken as well)
 //   showTabText(tab, view.state.doc);     // the editor was given the tab's string
-// app.js use (on every editor update with a document change):
+// app/app.js use (on every editor update with a document change):
 //   followCounts(update);
 // preview use:
 //   tabDocument(tab);               // the editor document, or null

@@ -2,7 +2,7 @@
 // crash) and the following of changes made on disk, with the status bar's lasting notice that
 // both use.
 //
-// app.js use:
+// app/app.js use:
 //   const unsaved = installUnsavedWork({ docs, view, bridge, panels, flash: flashStatus, test: window.__test });
 //   on every document change: unsaved.noteChange();
 //   at start-up: unsaved.restore();   when the user quits without saving: await unsaved.discard();

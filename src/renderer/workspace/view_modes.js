@@ -1,7 +1,7 @@
 // View modes (edit, split, preview), typewriter and focus modes, and the divider between the
 // editor and the preview.
 //
-// app.js use:
+// app/app.js use:
 //   const modes = new ViewModes({
 //     body: document.body, modeSeg: $('mode-seg'),
 //     typewriterButton: $('btn-typewriter'), typewriterCheck: $('set-typewriter'),
