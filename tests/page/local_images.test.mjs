@@ -9,7 +9,7 @@ import {
   localImagePath,
   pastedImageName,
   pathInside,
-} from '../../src/renderer/preview/local_image_paths.js';
+} from '../../src/renderer/markdown/local_image_paths.js';
 import { ImageCache, LocalImages, UNSAVED_TEXT, embedLocalImages } from '../../src/renderer/preview/local_images.js';
 import { createMarkdownRenderer } from '../../src/renderer/markdown/markdown.js';
 

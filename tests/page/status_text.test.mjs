@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { countLines, countChars, pageTitle, quitMessage, baseName, failureText } from '../../src/renderer/workspace/status_text.js';
+import { countLines, countChars, pageTitle, quitMessage, baseName, failureText } from '../../src/renderer/common/status_text.js';
 
 test('line and character counts', () => {
   const cases = [

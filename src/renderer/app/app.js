@@ -24,7 +24,7 @@ import { createEpubReader, wireEpub } from '../epub/epub_wiring.js';
 import { installEpubTestHooks } from '../testing/epub_hooks.js';
 import { wireUpdates } from '../update/wire_updates.js';
 import { wireOpenRequests } from '../host/open_requests.js';
-import { installSidebarPanels } from '../workspace/sidebar_panels.js';
+import { installSidebarPanels } from './sidebar_panels.js';
 import { installEditTools } from '../editbar/edit_tools.js';
 import { installEditToolTestHooks } from '../testing/edit_tool_hooks.js';
 import { followNoteLinks } from '../preview/preview_links.js';

@@ -1,6 +1,6 @@
 // The texts of a web clip: the address as sent, the new tab's text and name, and the status
 // line's messages.
-import { failureText } from '../workspace/status_text.js';
+import { failureText } from '../common/status_text.js';
 
 export const CLIP_RUNNING = '正在抓取…';
 export const CLIP_EMPTY = '未提取到正文';

@@ -6,7 +6,7 @@
 //
 // app/app.js use:
 //   installImagePaste({ view, docs, bridge, flash: flashStatus, isReadOnly: () => ..., test: window.__test });
-import { failureText } from '../workspace/status_text.js';
+import { failureText } from '../common/status_text.js';
 import {
   baseNameOf,
   folderOf,
@@ -16,8 +16,8 @@ import {
   linkAddress,
   pastedImageName,
   pathInside,
-} from '../preview/local_image_paths.js';
-import { inHost, readClipboardImage, readImageFile, writeNewFile } from '../preview/image_host.js';
+} from '../markdown/local_image_paths.js';
+import { inHost, readClipboardImage, readImageFile, writeNewFile } from '../host/image_host.js';
 
 export const ASSETS_FOLDER = 'assets';
 export const PASTE_FAILED = '粘贴图片失败：';

@@ -12,7 +12,7 @@ import { renderChapter } from './epub_chapter.js';
 import { ID_PREFIX } from './epub_chapter.js';
 import { dirOf, fragmentOf, percentDecode } from './epub_paths.js';
 import { ListOutline, showContents } from './epub_outline.js';
-import { baseName, failureText } from '../workspace/status_text.js';
+import { baseName, failureText } from '../common/status_text.js';
 
 const isComposing = (e) => e.isComposing || e.keyCode === 229;
 

@@ -6,7 +6,7 @@
 //     layout, flash: flashStatus, actions });
 //   // adds actions.exportHtml, actions.exportPrintHtml, actions.print
 import { renderMarkdown, renderMermaid } from '../markdown/markdown.js';
-import { failureText } from '../workspace/status_text.js';
+import { failureText } from '../common/status_text.js';
 import { cleanExportHtml, freshBodyHtml } from './export_body.js';
 import { exportForPdf, exportHtmlFile } from './exporter.js';
 import { UNTITLED_BASE } from './file_names.js';

@@ -4,7 +4,7 @@
 import { LatestRequest } from '../common/latest_request.js';
 import { describeHit, folderChain, isInsideRoot, lastSegment, pathSeparator, visibleEntries } from './tree_paths.js';
 import { emptyState, folderBlock, noteRow, resultRow, rootRow } from './tree_rows.js';
-import { failureText } from '../workspace/status_text.js';
+import { failureText } from '../common/status_text.js';
 
 export const SEARCH_LIMIT = 300;
 export const DRAG_PATH_TYPE = 'text/x-dbe-path';

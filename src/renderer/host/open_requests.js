@@ -1,7 +1,7 @@
 // Files handed to the program from outside (the command line, the desktop's "open with", a second
 // start of the program) open as tabs in the order given. A file that can't be read reports the
 // host's read failure in the status bar; the others still open.
-import { failureText } from '../workspace/status_text.js';
+import { failureText } from '../common/status_text.js';
 
 // The failure is flashed once every file has opened, so that opening the later tabs doesn't
 // replace it in the status bar at once.

@@ -22,7 +22,7 @@ import DOMPurify from 'dompurify';
 import { blockPieces, codeRenderer, escapeHtml, markdownExtensions, mayBeSetextHeading } from './markdown_syntax.js';
 import { OPENERS_AT_LINE_END, countOf, hasOpener, inlineInSegments } from './markdown_inline_segments.js';
 import { wrapMedia } from './markdown_media.js';
-import { parkLocalImageSource } from '../preview/local_image_paths.js';
+import { parkLocalImageSource } from './local_image_paths.js';
 
 export { renderMermaid, initMermaid } from './markdown_mermaid.js';
 

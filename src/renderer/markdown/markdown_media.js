@@ -6,7 +6,7 @@
 // app.js does not call these directly: renderMarkdown() wraps media, and the Preview class
 // attaches the full-screen handler to the preview element once.
 
-import { parkLocalImageSource } from '../preview/local_image_paths.js';
+import { parkLocalImageSource } from './local_image_paths.js';
 
 // Media addresses by kind; an optional query string may follow the extension.
 export const MEDIA_PATTERNS = {

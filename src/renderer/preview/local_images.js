@@ -9,10 +9,10 @@
 // app/app.js use:
 //   installLocalImages({ element: $('preview'), getNotePath: () => ..., isNote: () => ...,
 //     test: window.__test });
-import { LOCAL_SRC_ATTR, localImagePath } from './local_image_paths.js';
+import { LOCAL_SRC_ATTR, localImagePath } from '../markdown/local_image_paths.js';
 
-export { parkLocalImageSource } from './local_image_paths.js';
-import { readImageFile } from './image_host.js';
+export { parkLocalImageSource } from '../markdown/local_image_paths.js';
+import { readImageFile } from '../host/image_host.js';
 
 // Where the resolved path is noted on an image, and the failure a frame shows.
 const PATH_ATTR = 'data-local-path';

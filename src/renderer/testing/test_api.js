@@ -2,7 +2,7 @@
 // and the self-test report.
 import { EditorSelection } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { failureText } from '../workspace/status_text.js';
+import { failureText } from '../common/status_text.js';
 
 const REPORT_PROBE_DOC = '# 自检\n\n| A | B |\n| --- | --- |\n| 1 | 2 |\n\n==高亮==\n';
 const PROBE_FILE = 'dbe-ipc-probe.txt';

@@ -4,7 +4,7 @@
 // Clicking a matching line opens the note with the match selected.
 import { LatestRequest } from '../common/latest_request.js';
 import { fullTextEmpty, noteGroup, summaryText } from './text_search_view.js';
-import { failureText } from '../workspace/status_text.js';
+import { failureText } from '../common/status_text.js';
 import { isComposingKey } from '../common/ime.js';
 
 // Results are drawn a few notes per frame, so that typing and scrolling stay smooth while a

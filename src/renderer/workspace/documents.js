@@ -1,6 +1,6 @@
 // Open documents as tabs: the tab list, the active tab, opening, switching, closing, saving,
 // autosave and the quit question. The single editor view always shows the active tab.
-import { baseName, failureText, quitMessage } from './status_text.js';
+import { baseName, failureText, quitMessage } from '../common/status_text.js';
 import { keepTabText, setTabText, showTabText } from './tab_text.js';
 
 export const UNTITLED = '未命名';

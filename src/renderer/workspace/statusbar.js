@@ -1,7 +1,7 @@
 // The status bar's fields and the page title, refreshed from the active tab (its counts follow the
 // editor's changes, see app/tab_text.js),
 // and the transient status flash.
-import { linesLabel, charsLabel, pageTitle, cursorLabel } from './status_text.js';
+import { linesLabel, charsLabel, pageTitle, cursorLabel } from '../common/status_text.js';
 import { tabCounts } from './tab_text.js';
 
 export const FLASH_MS = 1800;

@@ -15,7 +15,7 @@
 //   tabText(tab);                   // the string when current, else the editor document
 // statusbar.js use:
 //   const { lines, chars } = tabCounts(tab);
-import { countChars, countLines } from './status_text.js';
+import { countChars, countLines } from '../common/status_text.js';
 
 const texts = new WeakMap(); // tab -> { string, rope }: one of the two is current
 const charsOfRope = new WeakMap(); // editor document -> its count of characters that are not white space

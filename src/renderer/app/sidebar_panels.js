@@ -7,7 +7,7 @@ import { VFolderTree } from '../vfolders/vfolders.js';
 import { VFolderPicker } from '../vfolders/vfolder_picker.js';
 import { OutlinePanel } from '../outline/outline_panel.js';
 import { installFullTextSearch } from '../text-search/text_search_setup.js';
-import { failureText } from './status_text.js';
+import { failureText } from '../common/status_text.js';
 
 const NEW_NOTE_NAME = '未命名.md';
 const NEW_NOTE_TEXT = '# 新建文档\n\n';
