@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/file_commands.h"
+#include "core/files/file_commands.h"
 
 namespace fs = std::filesystem;
 

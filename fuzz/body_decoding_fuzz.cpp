@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/clip/body_decoding.h"
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/page_protocol.h"
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::set<std::string, std::less<>> keys{

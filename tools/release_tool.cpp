@@ -21,7 +21,7 @@
 #include <string>
 
 #include "core/app_config.h"
-#include "core/atomic_file.h"
+#include "core/files/atomic_file.h"
 #include "core/json.h"
 #include "core/update/minisign.h"
 #include "core/update/update_manifest.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/page_policy.h"
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 
 namespace scrivlet {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "core/app_config.h"
-#include "core/atomic_file.h"
+#include "core/files/atomic_file.h"
 #include "core/system_error.h"
 
 namespace scrivlet {

@@ -7,7 +7,7 @@
 
 #include "core/app_config.h"
 #include "core/json.h"
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 #include "shell/main_window.h"
 
 namespace scrivlet::shell {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "core/app_config.h"
-#include "core/atomic_file.h"
+#include "core/files/atomic_file.h"
 
 namespace scrivlet::shell {
 

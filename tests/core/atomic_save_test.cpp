@@ -9,8 +9,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "core/file_commands.h"
-#include "core/save_temp_files.h"
+#include "core/files/file_commands.h"
+#include "core/files/save_temp_files.h"
 #include "recovery_folder.h"
 #include "temp_dir.h"
 #include "unprivileged.h"

@@ -1,4 +1,4 @@
-#include "core/file_commands.h"
+#include "core/files/file_commands.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 

@@ -1,4 +1,4 @@
-#include "core/image_files.h"
+#include "core/files/image_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -94,7 +94,7 @@ TEST(AssetTable, CorruptStreamIsAnErrorNotACrash) {
 }  // namespace
 }  // namespace scrivlet
 
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 
 namespace scrivlet {
 namespace {

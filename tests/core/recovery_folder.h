@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/save_recovery.h"
+#include "core/files/save_recovery.h"
 #include "temp_dir.h"
 
 namespace scrivlet::testing {

@@ -1,4 +1,4 @@
-#include "core/save_name.h"
+#include "core/files/save_name.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <utility>
 
-#include "core/file_commands.h"
+#include "core/files/file_commands.h"
 #include "core/search/utf8_scan.h"
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 #include "core/unique_fd.h"
 
 namespace scrivlet {

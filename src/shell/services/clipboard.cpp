@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/image_files.h"
+#include "core/files/image_files.h"
 #include "shell/gobject_ptr.h"
 
 #include "shell/services/once_reply.h"

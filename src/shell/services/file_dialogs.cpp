@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/save_name.h"
-#include "core/text_encoding.h"
+#include "core/files/save_name.h"
+#include "core/files/text_encoding.h"
 #include "shell/gobject_ptr.h"
 #include "shell/services/dialog_activity.h"
 #include "shell/services/once_reply.h"

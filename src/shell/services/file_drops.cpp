@@ -1,6 +1,6 @@
 #include "shell/services/file_drops.h"
 
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 #include "shell/services/page_events.h"
 
 namespace scrivlet::shell {

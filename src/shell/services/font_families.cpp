@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 #include "shell/services/registrations.h"
 
 namespace scrivlet::shell {

@@ -1,4 +1,4 @@
-#include "core/save_temp_files.h"
+#include "core/files/save_temp_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

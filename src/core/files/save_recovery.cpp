@@ -1,4 +1,4 @@
-#include "core/save_recovery.h"
+#include "core/files/save_recovery.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -14,9 +14,9 @@
 #include <mutex>
 
 #include "core/app_config.h"
-#include "core/file_io.h"
+#include "core/files/file_io.h"
 #include "core/json.h"
-#include "core/save_temp_files.h"
+#include "core/files/save_temp_files.h"
 #include "core/system_error.h"
 #include "core/unique_fd.h"
 

@@ -1,4 +1,4 @@
-#include "core/image_files.h"
+#include "core/files/image_files.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/file_io.h"
-#include "core/save_temp_files.h"
+#include "core/files/file_io.h"
+#include "core/files/save_temp_files.h"
 #include "core/system_error.h"
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 #include "core/unique_fd.h"
 
 namespace scrivlet {

@@ -1,4 +1,4 @@
-#include "core/file_commands.h"
+#include "core/files/file_commands.h"
 
 #include <dirent.h>
 #include <glib.h>
@@ -11,10 +11,10 @@
 #include <set>
 #include <utility>
 
-#include "core/atomic_file.h"
-#include "core/save_recovery.h"
+#include "core/files/atomic_file.h"
+#include "core/files/save_recovery.h"
 #include "core/system_error.h"
-#include "core/text_encoding.h"
+#include "core/files/text_encoding.h"
 
 namespace scrivlet {
 namespace {

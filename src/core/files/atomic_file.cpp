@@ -1,4 +1,4 @@
-#include "core/atomic_file.h"
+#include "core/files/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <climits>
 
-#include "core/file_io.h"
-#include "core/save_recovery.h"
-#include "core/save_temp_files.h"
+#include "core/files/file_io.h"
+#include "core/files/save_recovery.h"
+#include "core/files/save_temp_files.h"
 #include "core/system_error.h"
 
 namespace scrivlet {
