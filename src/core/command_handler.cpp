@@ -11,8 +11,8 @@
 #include "core/command_guard.h"
 #include "core/files/file_commands.h"
 #include "core/files/image_files.h"
-#include "core/recovery_journal.h"
-#include "core/recovery_parts.h"
+#include "core/recovery/recovery_journal.h"
+#include "core/recovery/recovery_parts.h"
 #include "core/result.h"
 #include "core/search/search_text_command.h"
 

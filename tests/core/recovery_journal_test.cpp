@@ -1,4 +1,4 @@
-#include "core/recovery_journal.h"
+#include "core/recovery/recovery_journal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "core/recovery_parts.h"
+#include "core/recovery/recovery_parts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/recovery_parts.h"
+#include "core/recovery/recovery_parts.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "core/recovery_journal.h"
+#include "core/recovery/recovery_journal.h"
 
 namespace scrivlet {
 

@@ -1,4 +1,4 @@
-#include "core/recovery_journal.h"
+#include "core/recovery/recovery_journal.h"
 
 #include <glib.h>
 #include <sys/stat.h>
