@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/command_args.h"
-#include "core/command_request.h"
+#include "core/channel/command_args.h"
+#include "core/channel/command_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto request =

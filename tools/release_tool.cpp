@@ -22,7 +22,7 @@
 
 #include "core/app_config.h"
 #include "core/files/atomic_file.h"
-#include "core/json.h"
+#include "core/channel/json.h"
 #include "core/update/minisign.h"
 #include "core/update/update_manifest.h"
 

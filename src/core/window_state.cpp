@@ -1,6 +1,6 @@
 #include "core/window_state.h"
 
-#include "core/json.h"
+#include "core/channel/json.h"
 
 namespace scrivlet {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/asset_table.h"
-#include "core/command_handler.h"
-#include "core/command_request.h"
+#include "core/channel/command_handler.h"
+#include "core/channel/command_request.h"
 #include "core/page_address.h"
 #include "shell/request_queue.h"
 #include "shell/services/page_events.h"

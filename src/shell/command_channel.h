@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "core/command_handler.h"
-#include "core/command_request.h"
+#include "core/channel/command_handler.h"
+#include "core/channel/command_request.h"
 #include "shell/gobject_ptr.h"
 #include "shell/request_queue.h"
 #include "shell/shell_operations.h"

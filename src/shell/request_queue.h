@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "core/command_handler.h"
-#include "core/command_request.h"
+#include "core/channel/command_handler.h"
+#include "core/channel/command_request.h"
 
 namespace scrivlet::shell {
 

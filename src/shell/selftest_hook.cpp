@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/app_config.h"
-#include "core/json.h"
+#include "core/channel/json.h"
 #include "core/files/text_encoding.h"
 #include "shell/main_window.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_handler.h"
-#include "core/json.h"
+#include "core/channel/command_handler.h"
+#include "core/channel/json.h"
 
 namespace scrivlet::shell {
 

@@ -15,7 +15,7 @@
 #include "clip_test_server.h"
 #include "core/clip/article_fetcher.h"
 #include "core/clip/pattern_cache.h"
-#include "core/command_handler.h"
+#include "core/channel/command_handler.h"
 
 namespace scrivlet {
 namespace {

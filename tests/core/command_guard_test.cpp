@@ -1,4 +1,4 @@
-#include "core/command_guard.h"
+#include "core/channel/command_guard.h"
 
 #include <gtest/gtest.h>
 

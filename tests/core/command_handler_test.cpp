@@ -1,4 +1,4 @@
-#include "core/command_handler.h"
+#include "core/channel/command_handler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/command_request.h"
+#include "core/channel/command_request.h"
 
 #include <gtest/gtest.h>
 

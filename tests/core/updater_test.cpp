@@ -15,7 +15,7 @@
 #include <string>
 
 #include "clip_test_server.h"
-#include "core/json.h"
+#include "core/channel/json.h"
 #include "core/update/minisign.h"
 #include "core/update/updater.h"
 #include "core/update/version_order.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.h"
+#include "core/channel/json.h"
 #include "core/result.h"
 
 namespace scrivlet {

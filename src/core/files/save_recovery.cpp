@@ -15,7 +15,7 @@
 
 #include "core/app_config.h"
 #include "core/files/file_io.h"
-#include "core/json.h"
+#include "core/channel/json.h"
 #include "core/files/save_temp_files.h"
 #include "core/system_error.h"
 #include "core/unique_fd.h"

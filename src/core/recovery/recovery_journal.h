@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.h"
+#include "core/channel/json.h"
 #include "core/result.h"
 
 namespace scrivlet {

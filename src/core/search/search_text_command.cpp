@@ -5,8 +5,8 @@
 #include <thread>
 #include <utility>
 
-#include "core/command_args.h"
-#include "core/command_guard.h"
+#include "core/channel/command_args.h"
+#include "core/channel/command_guard.h"
 #include "core/search/text_search.h"
 
 namespace scrivlet {

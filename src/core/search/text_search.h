@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "core/json.h"
+#include "core/channel/json.h"
 #include "core/result.h"
 #include "core/search/text_matcher.h"
 

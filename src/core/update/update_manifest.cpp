@@ -1,6 +1,6 @@
 #include "core/update/update_manifest.h"
 
-#include "core/json.h"
+#include "core/channel/json.h"
 
 namespace scrivlet::update {
 namespace {

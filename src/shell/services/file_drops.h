@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
+#include "core/channel/json.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "core/command_handler.h"
+#include "core/channel/command_handler.h"
 #include "shell/shell_operations.h"
 
 namespace scrivlet::shell {

@@ -1,6 +1,6 @@
 #include "shell/services/service_args.h"
 
-#include "core/command_args.h"
+#include "core/channel/command_args.h"
 
 namespace scrivlet::shell {
 namespace {

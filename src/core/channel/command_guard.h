@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "core/command_handler.h"
+#include "core/channel/command_handler.h"
 #include "core/result.h"
 
 namespace scrivlet {

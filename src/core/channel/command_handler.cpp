@@ -1,4 +1,4 @@
-#include "core/command_handler.h"
+#include "core/channel/command_handler.h"
 
 #include <array>
 #include <mutex>
@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/clip/fetch_article_command.h"
-#include "core/command_args.h"
-#include "core/command_guard.h"
+#include "core/channel/command_args.h"
+#include "core/channel/command_guard.h"
 #include "core/files/file_commands.h"
 #include "core/files/image_files.h"
 #include "core/recovery/recovery_journal.h"

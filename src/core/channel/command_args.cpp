@@ -1,4 +1,4 @@
-#include "core/command_args.h"
+#include "core/channel/command_args.h"
 
 namespace scrivlet {
 

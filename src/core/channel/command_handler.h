@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "core/json.h"
+#include "core/channel/json.h"
 
 namespace scrivlet {
 
