@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/asset_table.h"
-#include "core/page_protocol.h"
+#include "core/protocol/asset_table.h"
+#include "core/protocol/page_protocol.h"
 
 int main() {
   std::size_t packed = 0, unpacked = 0;

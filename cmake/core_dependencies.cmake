@@ -15,10 +15,10 @@ set(SCRIVLET_CORE_LIBRARIES PkgConfig::GLIB PkgConfig::BROTLI PkgConfig::RE2 Pkg
 # The page's base content-security policy lives in one text file, which the browser test lane's
 # server serves as well; the core gets it as a generated header.
 get_filename_component(_scrivlet_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-file(READ ${_scrivlet_root}/src/core/page_policy.txt SCRIVLET_PAGE_POLICY)
+file(READ ${_scrivlet_root}/src/core/protocol/page_policy.txt SCRIVLET_PAGE_POLICY)
 string(STRIP "${SCRIVLET_PAGE_POLICY}" SCRIVLET_PAGE_POLICY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${_scrivlet_root}/src/core/page_policy.txt)
+             ${_scrivlet_root}/src/core/protocol/page_policy.txt)
 set(SCRIVLET_GENERATED_CORE_DIR ${CMAKE_BINARY_DIR}/generated_core)
-configure_file(${_scrivlet_root}/src/core/page_policy.h.in
-               ${SCRIVLET_GENERATED_CORE_DIR}/core/page_policy.h @ONLY)
+configure_file(${_scrivlet_root}/src/core/protocol/page_policy.h.in
+               ${SCRIVLET_GENERATED_CORE_DIR}/core/protocol/page_policy.h @ONLY)

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/page_protocol.h"
+#include "core/protocol/page_protocol.h"
 #include "core/files/text_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/app_config.h"
-#include "core/page_protocol.h"
+#include "core/protocol/page_protocol.h"
 #include "shell/automation.h"
 #include "shell/command_channel.h"
 #include "shell/context_menu.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "core/asset_table.h"
+#include "core/protocol/asset_table.h"
 #include "core/channel/command_handler.h"
 #include "core/channel/command_request.h"
-#include "core/page_address.h"
+#include "core/protocol/page_address.h"
 #include "shell/request_queue.h"
 #include "shell/services/page_events.h"
 

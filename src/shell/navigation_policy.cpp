@@ -1,6 +1,6 @@
 #include "shell/navigation_policy.h"
 
-#include "core/page_address.h"
+#include "core/protocol/page_address.h"
 
 namespace scrivlet::shell {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/asset_table.h"
-#include "core/page_protocol.h"
+#include "core/protocol/asset_table.h"
+#include "core/protocol/page_protocol.h"
 #include "shell/gobject_ptr.h"
 
 namespace scrivlet::shell {

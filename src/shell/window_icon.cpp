@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/app_config.h"
-#include "core/asset_table.h"
-#include "core/page_protocol.h"
+#include "core/protocol/asset_table.h"
+#include "core/protocol/page_protocol.h"
 #include "shell/gobject_ptr.h"
 
 namespace scrivlet::shell {

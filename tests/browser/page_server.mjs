@@ -21,7 +21,7 @@ const TYPES = {
 
 // The host's policy for a page document without inline scripts: its base policy, read from the
 // same file the host is built from, and scripts from the page itself only.
-export const CSP = `${fs.readFileSync(path.join(repo, 'src/core/page_policy.txt'), 'utf8').trim()}; script-src 'self'`;
+export const CSP = `${fs.readFileSync(path.join(repo, 'src/core/protocol/page_policy.txt'), 'utf8').trim()}; script-src 'self'`;
 
 export function buildPage() {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'scrivlet-page-'));

@@ -1,4 +1,4 @@
-#include "core/page_address.h"
+#include "core/protocol/page_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "core/page_protocol.h"
+#include "core/protocol/page_protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "core/asset_table.h"
+#include "core/protocol/asset_table.h"
 
 namespace scrivlet {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/app_config.h"
-#include "core/page_protocol.h"
+#include "core/protocol/page_protocol.h"
 #include "core/update/minisign.h"
 #include "core/update/program_install.h"
 #include "core/update/update_transfer.h"

@@ -1,8 +1,8 @@
-#include "core/page_address.h"
+#include "core/protocol/page_address.h"
 
 #include <string>
 
-#include "core/page_protocol.h"
+#include "core/protocol/page_protocol.h"
 
 namespace scrivlet {
 

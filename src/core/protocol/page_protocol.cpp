@@ -1,4 +1,4 @@
-#include "core/page_protocol.h"
+#include "core/protocol/page_protocol.h"
 
 #include <brotli/decode.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/page_policy.h"
+#include "core/protocol/page_policy.h"
 #include "core/files/text_encoding.h"
 
 namespace scrivlet {
