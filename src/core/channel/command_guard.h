@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/channel/command_handler.h"
-#include "core/result.h"
+#include "core/common/result.h"
 
 namespace scrivlet {
 

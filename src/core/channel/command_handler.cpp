@@ -13,7 +13,7 @@
 #include "core/files/image_files.h"
 #include "core/recovery/recovery_journal.h"
 #include "core/recovery/recovery_parts.h"
-#include "core/result.h"
+#include "core/common/result.h"
 #include "core/search/search_text_command.h"
 
 namespace scrivlet {

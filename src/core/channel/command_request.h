@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/channel/json.h"
-#include "core/result.h"
+#include "core/common/result.h"
 
 namespace scrivlet {
 

@@ -6,7 +6,7 @@
 
 #include "core/clip/article_extraction.h"
 #include "core/clip/page_request.h"
-#include "core/result.h"
+#include "core/common/result.h"
 
 namespace scrivlet {
 

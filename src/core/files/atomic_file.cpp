@@ -10,7 +10,7 @@
 #include "core/files/file_io.h"
 #include "core/files/save_recovery.h"
 #include "core/files/save_temp_files.h"
-#include "core/system_error.h"
+#include "core/common/system_error.h"
 
 namespace scrivlet {
 namespace {

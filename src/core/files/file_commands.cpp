@@ -13,7 +13,7 @@
 
 #include "core/files/atomic_file.h"
 #include "core/files/save_recovery.h"
-#include "core/system_error.h"
+#include "core/common/system_error.h"
 #include "core/files/text_encoding.h"
 
 namespace scrivlet {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 
-#include "core/unique_fd.h"
+#include "core/common/unique_fd.h"
 
 namespace scrivlet {
 

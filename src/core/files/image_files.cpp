@@ -12,9 +12,9 @@
 
 #include "core/files/file_io.h"
 #include "core/files/save_temp_files.h"
-#include "core/system_error.h"
+#include "core/common/system_error.h"
 #include "core/files/text_encoding.h"
-#include "core/unique_fd.h"
+#include "core/common/unique_fd.h"
 
 namespace scrivlet {
 namespace {

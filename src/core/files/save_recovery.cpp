@@ -17,8 +17,8 @@
 #include "core/files/file_io.h"
 #include "core/channel/json.h"
 #include "core/files/save_temp_files.h"
-#include "core/system_error.h"
-#include "core/unique_fd.h"
+#include "core/common/system_error.h"
+#include "core/common/unique_fd.h"
 
 namespace scrivlet {
 namespace {

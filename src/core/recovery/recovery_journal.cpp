@@ -11,7 +11,7 @@
 
 #include "core/app_config.h"
 #include "core/files/atomic_file.h"
-#include "core/system_error.h"
+#include "core/common/system_error.h"
 
 namespace scrivlet {
 namespace {

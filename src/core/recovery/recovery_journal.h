@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/channel/json.h"
-#include "core/result.h"
+#include "core/common/result.h"
 
 namespace scrivlet {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/result.h"
+#include "core/common/result.h"
 #include "core/search/search_fold.h"
 
 namespace re2 {

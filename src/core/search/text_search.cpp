@@ -17,7 +17,7 @@
 #include "core/files/file_commands.h"
 #include "core/search/utf8_scan.h"
 #include "core/files/text_encoding.h"
-#include "core/unique_fd.h"
+#include "core/common/unique_fd.h"
 
 namespace scrivlet {
 namespace {

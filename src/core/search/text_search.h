@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/channel/json.h"
-#include "core/result.h"
+#include "core/common/result.h"
 #include "core/search/text_matcher.h"
 
 namespace scrivlet {

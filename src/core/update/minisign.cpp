@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/system_error.h"
+#include "core/common/system_error.h"
 
 namespace scrivlet::update {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "core/system_error.h"
+#include "core/common/system_error.h"
 
 namespace scrivlet::update {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/app_config.h"
 #include "core/clip/curl_handles.h"
 #include "core/clip/http_status_text.h"
-#include "core/system_error.h"
+#include "core/common/system_error.h"
 
 namespace scrivlet::update {
 namespace {

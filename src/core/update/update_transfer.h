@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/result.h"
+#include "core/common/result.h"
 
 namespace scrivlet::update {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/result.h"
+#include "core/common/result.h"
 #include "core/update/program_install.h"
 #include "core/update/update_manifest.h"
 

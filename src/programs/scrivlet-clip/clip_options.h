@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "core/result.h"
+#include "core/common/result.h"
 
 namespace scrivlet::clip_program {
 

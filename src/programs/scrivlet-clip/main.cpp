@@ -13,7 +13,7 @@
 #include "core/clip/article_fetcher.h"
 #include "core/clip/body_decoding.h"
 #include "core/clip/html_to_markdown.h"
-#include "core/system_error.h"
+#include "core/common/system_error.h"
 
 namespace {
 

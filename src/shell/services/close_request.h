@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/result.h"
+#include "core/common/result.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 

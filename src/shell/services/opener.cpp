@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/system_error.h"
+#include "core/common/system_error.h"
 #include "shell/gobject_ptr.h"
 #include "shell/interface_language.h"
 #include "shell/services/once_reply.h"

@@ -1,4 +1,4 @@
-#include "core/system_error.h"
+#include "core/common/system_error.h"
 
 #include <cstring>
 
