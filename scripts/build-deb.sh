@@ -10,7 +10,7 @@ BUILD=${1:-build}
 OUT=${2:-$BUILD/package}
 ID=app.scrivlet.editor
 
-semver=$(sed -n 's/.*kVersion = "\(.*\)";/\1/p' src/core/app_config.h)
+semver=$(sed -n 's/.*kVersion = "\(.*\)";/\1/p' src/core/app/app_config.h)
 # The five-number form orders the way the program itself orders versions.
 version=${semver//-/.}
 arch=$(dpkg --print-architecture)

@@ -1,7 +1,7 @@
 // Scrivlet: start-up. Reads the command line and runs the window shell.
 #include <span>
 
-#include "core/startup_options.h"
+#include "core/app/startup_options.h"
 #include "shell/application.h"
 
 int main(int argc, char** argv) {

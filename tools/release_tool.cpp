@@ -20,7 +20,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "core/files/atomic_file.h"
 #include "core/channel/json.h"
 #include "core/update/minisign.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "core/protocol/page_protocol.h"
 #include "shell/automation.h"
 #include "shell/command_channel.h"

@@ -1,7 +1,7 @@
 // Builds the window shell, opens the main window and runs the event loop until it is gone.
 #pragma once
 
-#include "core/startup_options.h"
+#include "core/app/startup_options.h"
 
 namespace scrivlet::shell {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 
 namespace scrivlet::shell {
 namespace {

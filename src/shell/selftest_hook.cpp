@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "core/channel/json.h"
 #include "core/files/text_encoding.h"
 #include "shell/main_window.h"

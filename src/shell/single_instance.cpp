@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 
 namespace scrivlet::shell {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/startup_options.h"
+#include "core/app/startup_options.h"
 #include "shell/gobject_ptr.h"
 
 namespace scrivlet::shell {

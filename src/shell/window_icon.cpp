@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "core/protocol/asset_table.h"
 #include "core/protocol/page_protocol.h"
 #include "shell/gobject_ptr.h"

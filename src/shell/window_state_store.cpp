@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "core/files/atomic_file.h"
 
 namespace scrivlet::shell {

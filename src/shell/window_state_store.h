@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/window_state.h"
+#include "core/app/window_state.h"
 #include "shell/gobject_ptr.h"
 
 namespace scrivlet::shell {

@@ -1,4 +1,4 @@
-#include "core/startup_options.h"
+#include "core/app/startup_options.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/window_state.h"
+#include "core/app/window_state.h"
 
 namespace scrivlet {
 namespace {

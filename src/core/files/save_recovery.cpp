@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "core/files/file_io.h"
 #include "core/channel/json.h"
 #include "core/files/save_temp_files.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "core/clip/curl_handles.h"
 #include "core/clip/http_status_text.h"
 #include "core/common/system_error.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "core/protocol/page_protocol.h"
 #include "core/update/minisign.h"
 #include "core/update/program_install.h"

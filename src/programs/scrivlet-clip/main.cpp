@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clip_options.h"
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "core/clip/article_fetcher.h"
 #include "core/clip/body_decoding.h"
 #include "core/clip/html_to_markdown.h"

@@ -1,5 +1,5 @@
 // Application information: the product's name, version and identifier.
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "shell/services/registrations.h"
 
 namespace scrivlet::shell {

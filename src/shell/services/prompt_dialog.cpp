@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "shell/services/dialog_activity.h"
 #include "shell/services/once_reply.h"
 #include "shell/services/registrations.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "core/app_config.h"
+#include "core/app/app_config.h"
 #include "core/update/updater.h"
 #include "core/update/version_order.h"
 #include "shell/main_loop.h"

@@ -1,4 +1,4 @@
-#include "core/startup_options.h"
+#include "core/app/startup_options.h"
 
 #include <glib.h>
 

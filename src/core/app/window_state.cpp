@@ -1,4 +1,4 @@
-#include "core/window_state.h"
+#include "core/app/window_state.h"
 
 #include "core/channel/json.h"
 
