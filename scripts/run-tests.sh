@@ -8,13 +8,13 @@ cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 status=0
 
-# Runs one node lane: its folder must hold tests.
+# Runs one node lane: its folder (or a folder below it) must hold tests.
 node_lane() {
   local title=$1 folder=$2
   shift 2
   echo "== $title"
-  if ! compgen -G "$folder/*.test.mjs" > /dev/null; then
-    echo "!! FAILED: no tests match $folder/*.test.mjs" >&2
+  if [ -z "$(find "$folder" -name '*.test.mjs' -print -quit 2>/dev/null)" ]; then
+    echo "!! FAILED: no tests match $folder/**/*.test.mjs" >&2
     status=1
     return
   fi

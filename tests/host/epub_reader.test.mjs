@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startHost } from './webdriver.mjs';
 import { answerChooser, recordingOpener, sleep, startDesktop, tempDir, waitForWindow } from './shell_desktop.mjs';
-import { richBook } from '../page/epub_books.mjs';
+import { richBook } from '../page/epub/epub_books.mjs';
 
 const KEY = { ctrl: '\uE009', left: '\uE012', right: '\uE014' };
 

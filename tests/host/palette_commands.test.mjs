@@ -15,7 +15,7 @@ import {
   tempDir,
   waitForWindow,
 } from './shell_desktop.mjs';
-import { richBook } from '../page/epub_books.mjs';
+import { richBook } from '../page/epub/epub_books.mjs';
 import { COMMAND_TABLE } from '../../src/renderer/palette/command_list.js';
 
 const KEY = { ctrl: '\uE009', shift: '\uE008', enter: '\uE007' };
