@@ -1,10 +1,8 @@
 #include "shell/window_state_store.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "core/app/app_config.h"
 #include "core/files/atomic_file.h"
+#include "core/files/bounded_read.h"
 
 namespace scrivlet::shell {
 
@@ -25,13 +23,9 @@ WindowStateStore::WindowStateStore(GtkWindow* window) : window_(window) {
 }
 
 void WindowStateStore::restore() {
-  std::ifstream in(window_state_path());
+  // A small file of our own; anything else under its name (a FIFO, a huge file) is ignored.
   std::optional<WindowState> saved;
-  if (in) {
-    std::stringstream text;
-    text << in.rdbuf();
-    saved = parse_window_state(text.str());
-  }
+  if (auto text = read_regular_file(window_state_path(), 64 * 1024)) saved = parse_window_state(*text);
   if (!saved) {
     gtk_window_set_default_size(window_, app_config::kInnerWidth, app_config::kInnerHeight);
     gtk_window_set_position(window_, GTK_WIN_POS_CENTER);

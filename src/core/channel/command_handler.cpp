@@ -1,14 +1,13 @@
 #include "core/channel/command_handler.h"
 
 #include <array>
-#include <mutex>
-#include <optional>
 #include <thread>
 #include <utility>
 
 #include "core/clip/fetch_article_command.h"
 #include "core/channel/command_args.h"
 #include "core/channel/command_guard.h"
+#include "core/channel/serial_lane.h"
 #include "core/files/file_commands.h"
 #include "core/files/image_files.h"
 #include "core/recovery/recovery_journal.h"
@@ -21,11 +20,40 @@ namespace {
 
 using Runner = Result<Json> (*)(const CommandArgs&);
 
+// Where a command runs. Every file command runs off the window's thread (a slow disk, a FIFO or
+// an endless file must never hold up the window). Those whose order matters run on a lane, one
+// after another in the order they came, and answer in that order; the rest each on a thread of
+// their own, answering whenever they finish.
+enum class RunsOn {
+  kCaller,     // at once, on the caller's thread
+  kOwnThread,  // a thread of its own; several may be in flight at once
+  kFileLane,   // the notes' reads and writes
+  kJournal,    // the recovery journal: a remove behind a write runs after it, so it wins
+};
+
 struct HostCommand {
   std::string_view name;
-  bool asynchronous;
+  RunsOn runs_on;
   Runner run;
 };
+
+// The lanes live as long as the process: their threads may still be waiting when it exits, so
+// they are never destroyed.
+SerialLane& file_lane() {
+  static SerialLane& lane = *new SerialLane;
+  return lane;
+}
+
+SerialLane& journal_lane() {
+  static SerialLane& lane = *new SerialLane;
+  return lane;
+}
+
+// The parts of long journal entries being gathered; only ever touched on the journal lane.
+RecoveryParts& journal_parts() {
+  static RecoveryParts& parts = *new RecoveryParts;
+  return parts;
+}
 
 Result<Json> run_list_dir(const CommandArgs& args) {
   auto path = args.required_string("path");
@@ -114,40 +142,23 @@ Result<Json> run_recovery_write(const CommandArgs& args) {
   return Json(nullptr);
 }
 
-// The parts of a long entry are gathered in the order they came, on the caller's thread (the
-// window's, where requests run one after another); the last part writes the whole entry off it,
-// as recovery_write does.
-void start_recovery_write_part(const Json& args, const Responder& respond) {
-  static std::mutex mutex;
-  static RecoveryParts parts;
-  std::optional<std::string> whole;
-  CommandAnswer gathered = answer_guarded([&]() -> Result<Json> {
-    const CommandArgs decoded("recovery_write_part", args);
-    auto key = decoded.required_string("key");
-    if (!key) return fail(key.error());
-    auto index = decoded.required_count("index");
-    if (!index) return fail(index.error());
-    auto count = decoded.required_count("count");
-    if (!count) return fail(count.error());
-    auto content = decoded.required_string("content");
-    if (!content) return fail(content.error());
-    const std::lock_guard lock(mutex);
-    auto added = parts.add(*key, *index, *count, *content);
-    if (!added) return recovery_failure(added.error());
-    whole = std::move(added).value();
-    return Json(nullptr);
-  });
-  if (!gathered.ok || !whole) {
-    respond(std::move(gathered));
-    return;
-  }
-  std::thread([key = args.at("key").get<std::string>(), content = std::move(*whole), respond]() {
-    respond(answer_guarded([&]() -> Result<Json> {
-      Status written = write_recovery_entry(default_recovery_dir(), key, content);
-      if (!written) return recovery_failure(written.error());
-      return Json(nullptr);
-    }));
-  }).detach();
+// The parts of a long entry are gathered on the journal lane in the order they came; the last
+// part writes the whole entry there, as recovery_write does.
+Result<Json> run_recovery_write_part(const CommandArgs& args) {
+  auto key = args.required_string("key");
+  if (!key) return fail(key.error());
+  auto index = args.required_count("index");
+  if (!index) return fail(index.error());
+  auto count = args.required_count("count");
+  if (!count) return fail(count.error());
+  auto content = args.required_string("content");
+  if (!content) return fail(content.error());
+  auto added = journal_parts().add(*key, *index, *count, *content);
+  if (!added) return recovery_failure(added.error());
+  if (!added->has_value()) return Json(nullptr);
+  Status written = write_recovery_entry(default_recovery_dir(), *key, **added);
+  if (!written) return recovery_failure(written.error());
+  return Json(nullptr);
 }
 
 Result<Json> run_recovery_list(const CommandArgs&) {
@@ -159,29 +170,33 @@ Result<Json> run_recovery_list(const CommandArgs&) {
 Result<Json> run_recovery_remove(const CommandArgs& args) {
   auto key = args.required_string("key");
   if (!key) return fail(key.error());
+  // Parts of the entry still to come must not bring it back.
+  journal_parts().drop(*key);
   Status removed = remove_recovery_entry(default_recovery_dir(), *key);
   if (!removed) return recovery_failure(removed.error());
   return Json(nullptr);
 }
 
-constexpr std::array<HostCommand, 12> kHostCommands{{
-    {"list_dir", false, &run_list_dir},
-    {"read_text", false, &run_read_text},
-    {"write_text", false, &run_write_text},
-    {"read_file_base64", false, &run_read_file_base64},
+constexpr std::array<HostCommand, 13> kHostCommands{{
+    {"list_dir", RunsOn::kFileLane, &run_list_dir},
+    {"read_text", RunsOn::kFileLane, &run_read_text},
+    {"write_text", RunsOn::kFileLane, &run_write_text},
+    {"read_file_base64", RunsOn::kFileLane, &run_read_file_base64},
     // Images beside the notes: read for the preview and exports, written for pastes and drops.
-    // An image may be tens of megabytes: read, encoded and flushed off the window's thread.
-    {"read_image", true, &run_read_image},
-    {"write_new_file_base64", true, &run_write_new_file_base64},
-    // A search walks a whole folder tree, which may take seconds: never on the window's thread.
-    {"search_files", true, &run_search_files},
-    {"clear_webview_cache", false, &run_clear_webview_cache},
-    {"fetch_article", true, &run_fetch_article},
-    // Written off the main thread: a large note's entry is flushed to disk without holding up
-    // the window. The page has at most one write of an entry in flight.
-    {"recovery_write", true, &run_recovery_write},
-    {"recovery_list", false, &run_recovery_list},
-    {"recovery_remove", false, &run_recovery_remove},
+    // An image may be tens of megabytes: read, encoded and flushed on a thread of its own, so
+    // that the images of a preview load side by side.
+    {"read_image", RunsOn::kOwnThread, &run_read_image},
+    {"write_new_file_base64", RunsOn::kOwnThread, &run_write_new_file_base64},
+    // A search walks a whole folder tree, which may take seconds.
+    {"search_files", RunsOn::kOwnThread, &run_search_files},
+    {"clear_webview_cache", RunsOn::kCaller, &run_clear_webview_cache},
+    {"fetch_article", RunsOn::kOwnThread, &run_fetch_article},
+    // A large note's entry is flushed to disk without holding up the window; the journal's
+    // commands keep the order the page sent them in.
+    {"recovery_write", RunsOn::kJournal, &run_recovery_write},
+    {"recovery_write_part", RunsOn::kJournal, &run_recovery_write_part},
+    {"recovery_list", RunsOn::kJournal, &run_recovery_list},
+    {"recovery_remove", RunsOn::kJournal, &run_recovery_remove},
 }};
 
 // Nothing thrown inside a command may escape: it becomes that request's failure.
@@ -198,21 +213,25 @@ bool handle_host_command(std::string_view name, const Json& args, const Responde
     start_search_text(args, respond, events);
     return true;
   }
-  if (name == "recovery_write_part") {
-    start_recovery_write_part(args, respond);
-    return true;
-  }
   for (const HostCommand& command : kHostCommands) {
     if (command.name != name) continue;
-    if (!command.asynchronous) {
-      respond(run_guarded(command.run, CommandArgs(command.name, args)));
-      return true;
-    }
-    // Each asynchronous request runs on its own worker; several may be in flight at once, and
-    // each answers for itself.
-    std::thread([run = command.run, cmd = std::string(command.name), args, respond]() {
+    auto job = [run = command.run, cmd = std::string(command.name), args, respond]() {
       respond(run_guarded(run, CommandArgs(cmd, args)));
-    }).detach();
+    };
+    switch (command.runs_on) {
+      case RunsOn::kCaller:
+        job();
+        break;
+      case RunsOn::kOwnThread:
+        std::thread(std::move(job)).detach();
+        break;
+      case RunsOn::kFileLane:
+        file_lane().post(std::move(job));
+        break;
+      case RunsOn::kJournal:
+        journal_lane().post(std::move(job));
+        break;
+    }
     return true;
   }
   return false;

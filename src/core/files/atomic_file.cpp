@@ -5,35 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "core/files/file_io.h"
+#include "core/files/link_target.h"
 #include "core/files/save_recovery.h"
 #include "core/files/save_temp_files.h"
 #include "core/common/system_error.h"
 
 namespace scrivlet {
 namespace {
-
-// Follows a chain of symbolic links to the file they finally name (which may not exist yet).
-Result<std::string> follow_links(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
-    if (n < 0) return fail(system_message(errno));
-    std::string target(buf, static_cast<size_t>(n));
-    path = target.front() == '/' ? target : directory_of(path) + "/" + target;
-  }
-  return fail(system_message(ELOOP));
-}
-
-mode_t mode_for_new_file() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
 
 bool is_permission_error(int err) { return err == EACCES || err == EPERM; }
 
@@ -79,7 +59,7 @@ Status replace_file_contents(const std::string& requested, std::string_view cont
   }
   TempCleanup cleanup(temp.path);
 
-  mode_t mode = mode_for_new_file();
+  mode_t mode = new_file_mode();
   if (exists) {
     mode = old.st_mode & 07777;
     // The new file must become what the old one was: the same owner and group, and the only

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/files/atomic_file.h"
+#include "core/files/bounded_read.h"
 #include "core/files/save_recovery.h"
 #include "core/common/system_error.h"
 #include "core/files/text_encoding.h"
@@ -52,23 +53,6 @@ void sort_by_lower_name(std::vector<DirEntry>& entries) {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   entries.clear();
   for (auto& k : keyed) entries.push_back(std::move(k.second));
-}
-
-Result<std::string> read_all_bytes(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return fail(system_message(errno));
-  std::unique_ptr<FILE, int (*)(FILE*)> file(f, &std::fclose);
-  std::string bytes;
-  std::array<char, 1 << 16> buf{};
-  for (;;) {
-    size_t n = std::fread(buf.data(), 1, buf.size(), file.get());
-    bytes.append(buf.data(), n);
-    if (n < buf.size()) {
-      if (std::ferror(file.get())) return fail(system_message(errno));
-      break;
-    }
-  }
-  return bytes;
 }
 
 // A path the system would cut short at its first NUL byte, naming some other file.
@@ -137,7 +121,7 @@ Result<std::string> read_text(const std::string& path) {
   // A save of this note cut short in place is finished first, so that what is read is a
   // whole text: the new one if it was written completely, the old one otherwise.
   (void)recover_interrupted_save(path);
-  auto bytes = read_all_bytes(path);
+  auto bytes = read_regular_file(path);
   if (!bytes) return fail("读取失败: " + bytes.error());
   if (!is_valid_utf8(*bytes)) return fail("读取失败: stream did not contain valid UTF-8");
   return std::move(bytes).value();
@@ -160,7 +144,7 @@ Status write_text(const std::string& path, std::string_view content) {
 
 Result<std::string> read_file_base64(const std::string& path) {
   if (has_nul(path)) return fail("读取失败: " + std::string(kNulInPath));
-  auto bytes = read_all_bytes(path);
+  auto bytes = read_regular_file(path);
   if (!bytes) return fail("读取失败: " + bytes.error());
   if (bytes->empty()) return std::string();
   std::unique_ptr<gchar, decltype(&g_free)> b64(

@@ -1,12 +1,15 @@
 #include "core/files/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 
 #include "core/common/unique_fd.h"
+#include "core/files/bounded_read.h"
 
 namespace scrivlet {
 
@@ -35,17 +38,19 @@ int write_all_at(int fd, std::string_view content, off_t offset) {
   return 0;
 }
 
-int read_all(int fd, std::string& out) {
-  std::array<char, 1 << 16> buf{};
-  for (;;) {
-    ssize_t n = ::read(fd, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+mode_t new_file_mode() {
+  // The kernel reports the umask in /proc/self/status ("Umask:\t0022"); without it the
+  // common default is assumed.
+  mode_t mask = 022;
+  auto status = read_regular_file("/proc/self/status", 1 << 16);
+  if (status) {
+    const std::string_view text = *status;
+    constexpr std::string_view kField = "\nUmask:";
+    if (size_t at = text.find(kField); at != std::string_view::npos) {
+      mask = static_cast<mode_t>(std::strtoul(text.data() + at + kField.size(), nullptr, 8) & 0777);
     }
-    if (n == 0) return 0;
-    out.append(buf.data(), static_cast<size_t>(n));
   }
+  return 0666 & ~mask;
 }
 
 int sync_folder(const std::string& folder) {
@@ -56,8 +61,14 @@ int sync_folder(const std::string& folder) {
 }
 
 int overwrite_in_place(const std::string& path, std::string_view content) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  // Without blocking on a FIFO, and only into a regular file.
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) return errno;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
   const auto size = static_cast<off_t>(content.size());
   // Claiming the blocks first (without changing the length) turns a full disk into a failure
   // before any byte of the file changes.

@@ -1,4 +1,4 @@
-// Small POSIX file helpers for saving: whole writes and reads, flushes and path pieces. Each
+// Small POSIX file helpers for saving: whole writes, flushes and path pieces. Each
 // answers 0 or the errno value of the first failure.
 #pragma once
 
@@ -16,8 +16,9 @@ std::string base_name_of(const std::string& path);
 // Writes all of `content` at `offset`, retrying short writes and interruptions.
 int write_all_at(int fd, std::string_view content, off_t offset);
 
-// Reads everything from the descriptor's current offset to its end.
-int read_all(int fd, std::string& out);
+// The mode a file created now gets from the system: 0666 less the process's umask, found
+// without changing the umask (which would race with files other threads create meanwhile).
+mode_t new_file_mode();
 
 // Flushes a folder, making the names created, renamed or removed in it durable.
 int sync_folder(const std::string& folder);

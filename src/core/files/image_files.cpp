@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/files/bounded_read.h"
 #include "core/files/file_io.h"
 #include "core/files/save_temp_files.h"
 #include "core/common/system_error.h"
@@ -48,12 +49,6 @@ std::string version_of(const struct stat& st) {
 }
 
 std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
-
-mode_t mode_for_new_file() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
 
 // "a.png" with suffix n > 1 is "a-n.png"; a name without an extension (or only a leading dot)
 // gets the suffix at its end.
@@ -136,13 +131,14 @@ Json to_json(const ImageFile& image) {
 Result<ImageFile> read_image(const std::string& path, std::string_view known_version,
                              std::uint64_t max_bytes) {
   if (has_nul(path)) return fail(std::string(kReadFailed) + std::string(kNulInPath));
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return fail(std::string(kReadFailed) + system_message(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return fail(std::string(kReadFailed) + system_message(errno));
-  if (S_ISDIR(st.st_mode)) return fail(std::string(kReadFailed) + system_message(EISDIR));
-  // A device or a pipe is no image, and reading one might never end.
-  if (!S_ISREG(st.st_mode)) return fail("不是图片文件: " + path);
+  OpenedFile file;
+  ReadError error;
+  if (!open_regular_file(path, file, error)) {
+    // A device or a pipe is no image, and reading one might never end.
+    if (error.kind == ReadError::Kind::kNotRegular) return fail("不是图片文件: " + path);
+    return fail(std::string(kReadFailed) + error.message);
+  }
+  const struct stat& st = file.info;
 
   ImageFile image;
   image.version = version_of(st);
@@ -155,11 +151,12 @@ Result<ImageFile> read_image(const std::string& path, std::string_view known_ver
 
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
-  if (int err = read_all(fd.get(), bytes); err != 0) {
-    return fail(std::string(kReadFailed) + system_message(err));
+  // Counted in bytes read, not by the size claimed: the file may have grown since it was
+  // measured, and a file of the system's (/proc) claims none and may never end.
+  if (!read_bounded(file.fd.get(), max_bytes, bytes, error)) {
+    if (error.kind == ReadError::Kind::kTooLarge) return fail(too_large);
+    return fail(std::string(kReadFailed) + error.message);
   }
-  // The file may have grown since it was measured.
-  if (bytes.size() > max_bytes) return fail(too_large);
   image.type = image_type(bytes, path);
   if (image.type.empty()) return fail("不是图片文件: " + path);
   if (!bytes.empty()) {
@@ -201,7 +198,9 @@ Result<std::string> write_new_file(const std::string& path, std::string_view byt
   const std::string dir = directory_of(path);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) {
-    if (g_mkdir_with_parents(dir.c_str(), 0777) != 0) return fail(system_message(errno));
+    if (g_mkdir_with_parents(dir.c_str(), 0777) != 0) {
+      return fail(std::string(kWriteFailed) + system_message(errno));
+    }
   }
 
   SaveTemp temp;
@@ -209,7 +208,7 @@ Result<std::string> write_new_file(const std::string& path, std::string_view byt
     return fail(std::string(kWriteFailed) + system_message(err));
   }
   Unlinker cleanup(temp.path);
-  if (::fchmod(temp.fd.get(), mode_for_new_file()) != 0) {
+  if (::fchmod(temp.fd.get(), new_file_mode()) != 0) {
     return fail(std::string(kWriteFailed) + system_message(errno));
   }
   if (int err = write_all_at(temp.fd.get(), bytes, 0); err != 0) {

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "core/app/app_config.h"
+#include "core/files/bounded_read.h"
 #include "core/files/file_io.h"
 #include "core/channel/json.h"
 #include "core/files/save_temp_files.h"
@@ -61,10 +62,16 @@ RecoveryFiles recovery_files_for(const std::string& path) {
   return {folder, folder + "/" + key + ".old", folder + "/" + key + ".json"};
 }
 
+// Reads a whole regular file of bounded length: 0 or an errno value (EFBIG for a longer one,
+// EINVAL for one that is not a regular file).
 int read_file(const std::string& path, std::string& out) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return errno;
-  return read_all(fd.get(), out);
+  OpenedFile file;
+  ReadError error;
+  if (!open_regular_file(path, file, error) ||
+      !read_bounded(file.fd.get(), kMaxTextFileBytes, out, error)) {
+    return error.kind == ReadError::Kind::kNotRegular ? EINVAL : error.error_number;
+  }
+  return 0;
 }
 
 // A new file in the recovery folder, complete and durable before its name appears.

@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 #include "core/app/app_config.h"
 #include "core/files/atomic_file.h"
+#include "core/files/bounded_read.h"
 #include "core/common/system_error.h"
 
 namespace scrivlet {
@@ -68,11 +67,11 @@ Result<std::vector<RecoveryEntry>> list_recovery_entries(const std::string& dir)
     if (file.size() <= kSuffix.size() || !file.ends_with(kSuffix)) continue;
     std::string_view key = file.substr(0, file.size() - kSuffix.size());
     if (!is_recovery_key(key)) continue;  // temporary files of a write, others' files
-    std::ifstream in(entry_path(dir, key), std::ios::binary);
-    if (!in) continue;  // removed meanwhile
-    std::ostringstream text;
-    text << in.rdbuf();
-    entries.push_back({std::string(key), std::move(text).str()});
+    // A name that is no regular file (a FIFO would block the start), an entry removed
+    // meanwhile or one too long to be ours is not an entry.
+    auto text = read_regular_file(entry_path(dir, key));
+    if (!text) continue;
+    entries.push_back({std::string(key), std::move(text).value()});
   }
   g_dir_close(handle);
   std::sort(entries.begin(), entries.end(),

@@ -57,6 +57,15 @@ export function minimalChange(from, to) {
   return { from: start, to: endFrom, insert: to.slice(start, endTo) };
 }
 
+// The status bar's word on notes whose changes on disk are not followed (the shell watches a
+// limited number of files), or null when there are none. Names the first few.
+export function unwatchedMessage(paths, shown = 3) {
+  if (!paths.length) return null;
+  const names = paths.slice(0, shown).map((p) => p.slice(Math.max(p.lastIndexOf('/'), p.lastIndexOf('\\')) + 1));
+  const more = paths.length > shown ? ` 等 ${paths.length} 个笔记` : '';
+  return `无法跟踪磁盘上的更改：${names.join('、')}${more}`;
+}
+
 // A tab next to `tab` holding the file's text as it is on disk, for comparing side by side; it
 // has no path, so saving it asks where.
 export function openDiskVersion(docs, tab, text) {
@@ -83,6 +92,7 @@ export class DiskChanges {
     this.watched = '';
     this.syncTimer = null;
     this.reads = new Map(); // path -> generation of the latest read
+    this.toldUnwatched = new Set(); // notes the user was told are not watched
   }
 
   attach() {
@@ -107,10 +117,22 @@ export class DiskChanges {
     const key = JSON.stringify(wanted);
     if (key === this.watched) return;
     this.watched = key;
-    Promise.resolve(this.fs.watch(...wanted)).catch((e) => {
-      this.watched = '';
-      console.error('watching the open notes failed', e);
-    });
+    Promise.resolve(this.fs.watch(...wanted))
+      .then((answer) => this.tellUnwatched(files, answer?.unwatched))
+      .catch((e) => {
+        this.watched = '';
+        console.error('watching the open notes failed', e);
+      });
+  }
+
+  // Says once which open notes the shell does not watch; asking again would not change that.
+  tellUnwatched(files, unwatched) {
+    if (!Array.isArray(unwatched)) return;
+    const notes = new Set(files);
+    const news = unwatched.filter((p) => notes.has(p) && !this.toldUnwatched.has(p));
+    for (const p of news) this.toldUnwatched.add(p);
+    const message = unwatchedMessage(news);
+    if (message) this.flash(message);
   }
 
   async onChange(change) {

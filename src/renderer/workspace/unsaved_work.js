@@ -20,6 +20,13 @@ export function restoredMessage(count, changed) {
   return changed > 0 ? `${base}，其中 ${changed} 个的文件在磁盘上已更改（磁盘版本已在旁边打开）` : base;
 }
 
+// The status bar's text for a failed journal write. The host's failures already begin with
+// "恢复记录失败: "; any other failure gets that prefix here, once.
+export function journalFailureText(message) {
+  const text = String(message);
+  return text.startsWith('恢复记录失败') ? text : `恢复记录失败: ${text}`;
+}
+
 export function installUnsavedWork({ docs, view, bridge, panels, flash, test = null, doc = document }) {
   const notice = new StatusNotice(doc.getElementById('statusbar'));
   const encoder = new JournalEncoder();
@@ -29,7 +36,7 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
     getTabs: () => docs.tabs,
     // An edited tab's text as the editor's document: no string of the whole note is made.
     textOf: tabText,
-    onError: (message) => flash(`恢复记录失败：${message}`),
+    onError: (message) => flash(journalFailureText(message)),
   });
   docs.onTabsChanged(() => journal.schedule());
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/files/link_target.h"
 #include "shell/services/page_events.h"
 #include "shell/services/registrations.h"
 #include "shell/services/service_args.h"
@@ -13,8 +14,19 @@ namespace {
 // A save by rename, or an editor writing in several steps, raises a burst of events: the page
 // hears of a path once the burst has settled.
 constexpr guint kSettleMs = 250;
-// A page cannot ask to watch the whole disk.
+// A page cannot ask to watch the whole disk: at most this many files, and as many folders, are
+// watched; the rest are answered as not watched.
 constexpr std::size_t kMaxWatched = 512;
+
+GFileMonitor* monitor_for(const std::string& path, bool folder) {
+  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  GError* raw = nullptr;
+  GFileMonitor* monitor =
+      folder ? g_file_monitor_directory(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &raw)
+             : g_file_monitor_file(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &raw);
+  GErrorPtr error(raw);
+  return monitor;
+}
 
 Result<std::vector<std::string>> path_list(const Json& args, const char* operation,
                                            const char* name) {
@@ -31,7 +43,6 @@ Result<std::vector<std::string>> path_list(const Json& args, const char* operati
     if (s.find('\0') != std::string::npos) return decode.invalid(name, "a path holds NUL");
     paths.push_back(s);
   }
-  if (paths.size() > kMaxWatched) return decode.invalid(name, "too many paths");
   return paths;
 }
 
@@ -40,13 +51,8 @@ Result<std::vector<std::string>> path_list(const Json& args, const char* operati
 FileWatch::FileWatch(MainWindow& window) : window_(window) {}
 
 std::unique_ptr<FileWatch::Watch> FileWatch::start(const std::string& path, bool folder) {
-  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
-  GError* raw = nullptr;
-  GFileMonitor* monitor =
-      folder ? g_file_monitor_directory(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &raw)
-             : g_file_monitor_file(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &raw);
-  GErrorPtr error(raw);
-  if (monitor == nullptr) return nullptr;  // gone already, or not watchable: nothing to report
+  GFileMonitor* monitor = monitor_for(path, folder);
+  if (monitor == nullptr) return nullptr;  // not watchable (a full inotify table, say)
   auto watch = std::make_unique<Watch>();
   watch->owner = this;
   watch->path = path;
@@ -54,27 +60,56 @@ std::unique_ptr<FileWatch::Watch> FileWatch::start(const std::string& path, bool
   watch->monitor.reset(monitor);
   watch->changed.reset(monitor, g_signal_connect(monitor, "changed",
                                                  G_CALLBACK(&FileWatch::on_changed), watch.get()));
+  if (!folder) follow_target(*watch);
   return watch;
 }
 
-void FileWatch::watch(const std::vector<std::string>& files,
-                      const std::vector<std::string>& folders) {
+void FileWatch::follow_target(Watch& watch) {
+  auto resolved = follow_links(watch.path);
+  std::string target = resolved && *resolved != watch.path ? *resolved : std::string();
+  if (target == watch.target && (target.empty() || watch.target_monitor)) return;
+  watch.target_changed.disconnect();
+  watch.target_monitor.reset();
+  watch.target = target;
+  if (target.empty()) return;
+  // The link's own folder monitor hears the link change; this one hears the file it names.
+  GFileMonitor* monitor = monitor_for(target, false);
+  if (monitor == nullptr) return;
+  watch.target_monitor.reset(monitor);
+  watch.target_changed.reset(
+      monitor, g_signal_connect(monitor, "changed", G_CALLBACK(&FileWatch::on_changed), &watch));
+}
+
+std::vector<std::string> FileWatch::watch(const std::vector<std::string>& files,
+                                          const std::vector<std::string>& folders) {
   std::vector<std::unique_ptr<Watch>> kept;
-  auto take = [&](const std::string& path, bool folder) {
+  std::vector<std::string> unwatched;
+  auto take = [&](const std::string& path, bool folder, std::size_t& taken) {
     auto same = [&](const std::unique_ptr<Watch>& w) {
       return w && w->path == path && w->folder == folder;
     };
     if (std::any_of(kept.begin(), kept.end(), same)) return;
+    if (taken >= kMaxWatched) {
+      unwatched.push_back(path);
+      return;
+    }
     auto old = std::find_if(watches_.begin(), watches_.end(), same);
     if (old != watches_.end()) {
       kept.push_back(std::move(*old));
     } else if (auto started = start(path, folder)) {
       kept.push_back(std::move(started));
+    } else {
+      unwatched.push_back(path);
+      return;
     }
+    ++taken;
   };
-  for (const std::string& f : files) take(f, false);
-  for (const std::string& d : folders) take(d, true);
+  std::size_t files_taken = 0;
+  std::size_t folders_taken = 0;
+  for (const std::string& f : files) take(f, false, files_taken);
+  for (const std::string& d : folders) take(d, true, folders_taken);
   watches_ = std::move(kept);  // the rest are disconnected and released here
+  return unwatched;
 }
 
 void FileWatch::on_changed(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer data) {
@@ -95,6 +130,11 @@ gboolean FileWatch::on_settled(gpointer data) {
   self->settle_.forget();
   auto pending = std::exchange(self->pending_, {});
   if (self->window_.destroyed()) return G_SOURCE_REMOVE;
+  // A link that now names another file: that file is watched from now on. (Done here, not in
+  // the monitor's own signal, where its monitor must not be released.)
+  for (const auto& watch : self->watches_) {
+    if (!watch->folder && pending.contains(watch->path)) self->follow_target(*watch);
+  }
   for (const auto& [path, folder] : pending) {
     Json payload = Json::object();
     payload["path"] = path;
@@ -112,8 +152,10 @@ void register_file_watch(ShellOperations& operations, FileWatch& watch) {
     if (!files) return reply({false, Json(files.error())});
     auto folders = path_list(args, "watch.set", "folders");
     if (!folders) return reply({false, Json(folders.error())});
-    watch.watch(*files, *folders);
-    reply({true, Json(nullptr)});
+    const std::vector<std::string> unwatched = watch.watch(*files, *folders);
+    Json answer = Json::object();
+    answer["unwatched"] = unwatched;
+    reply({true, answer});
   });
 }
 

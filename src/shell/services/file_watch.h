@@ -2,6 +2,8 @@
 // one: GFileMonitor watches each path the page names, and after a short settling time the page
 // gets one "fs-change" event per changed path: { path, kind: "file" | "folder", exists }. The
 // page reads the file itself and decides what the change means (its own saves change nothing).
+// A note reached through a symbolic link is watched at the file the link names as well, so a
+// rewrite of that file is heard; when the link itself changes, the file it names is found again.
 #pragma once
 
 #include <gio/gio.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/channel/json.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 
@@ -24,8 +27,10 @@ class FileWatch {
   ~FileWatch() = default;
 
   // Watches exactly these files and folders from now on; paths watched before keep their
-  // monitor, so no change falls between the old set and the new one.
-  void watch(const std::vector<std::string>& files, const std::vector<std::string>& folders);
+  // monitor, so no change falls between the old set and the new one. Answers the paths that are
+  // not watched: those beyond the limit of each list, and those the system would not watch.
+  std::vector<std::string> watch(const std::vector<std::string>& files,
+                                 const std::vector<std::string>& folders);
 
  private:
   struct Watch {
@@ -33,13 +38,20 @@ class FileWatch {
     std::string path;
     bool folder = false;
     GObjectPtr<GFileMonitor> monitor;
-    SignalConnection changed;  // declared last: disconnected before the monitor goes
+    // The file a link at `path` names, watched too; empty when `path` is no link.
+    std::string target;
+    GObjectPtr<GFileMonitor> target_monitor;
+    // Declared last: disconnected before the monitors go.
+    SignalConnection changed;
+    SignalConnection target_changed;
   };
 
   static void on_changed(GFileMonitor* monitor, GFile* file, GFile* other, GFileMonitorEvent event,
                          gpointer watch);
   static gboolean on_settled(gpointer self);
   std::unique_ptr<Watch> start(const std::string& path, bool folder);
+  // Watches the file a link at the watch's path now names, if that changed.
+  void follow_target(Watch& watch);
 
   MainWindow& window_;
   std::vector<std::unique_ptr<Watch>> watches_;

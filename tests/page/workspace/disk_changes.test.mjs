@@ -2,7 +2,7 @@
 // notice replaced by small fakes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { DiskChanges, diskChangeAction, minimalChange } from '../../../src/renderer/workspace/disk_changes.js';
+import { DiskChanges, diskChangeAction, minimalChange, unwatchedMessage } from '../../../src/renderer/workspace/disk_changes.js';
 
 test('what a change on disk means for a tab', () => {
   const cases = [
@@ -149,4 +149,27 @@ test('of two changes read at once, only the newer is applied', async () => {
   reads[0]('v2'); // the older read answers last
   await older;
   assert.equal(a.doc, 'v3');
+});
+
+test('notes the shell does not watch are named once, and the watch is not asked again', async () => {
+  const env = setup({});
+  const calls = [];
+  env.disk.fs.watch = async (files, folders) => {
+    calls.push([files, folders]);
+    return { unwatched: files.slice(1).concat(folders) };
+  };
+  for (const name of ['a', 'b', 'c', 'd', 'e']) env.docs.newTab('', `${name}.md`, `/n/${name}.md`, false);
+  env.disk.sync();
+  await new Promise((resolve) => setImmediate(resolve));
+  env.disk.sync(); // the periodic re-sync: nothing changed, nothing asked
+  assert.equal(calls.length, 1);
+  assert.deepEqual(env.flashes, ['无法跟踪磁盘上的更改：b.md、c.md、d.md 等 4 个笔记']);
+
+  // A new tab changes the set: the notes already named are not named again.
+  env.docs.newTab('', 'f.md', '/n/f.md', false);
+  env.disk.sync();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(calls.length, 2);
+  assert.deepEqual(env.flashes.slice(1), ['无法跟踪磁盘上的更改：f.md']);
+  assert.equal(unwatchedMessage([]), null);
 });
