@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <utility>
 
 #include "core/app/app_config.h"
 #include "core/files/atomic_file.h"
@@ -27,9 +29,28 @@ std::string entry_path(const std::string& dir, std::string_view key) {
   return dir + "/" + std::string(key) + std::string(kSuffix);
 }
 
+std::mutex& dir_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string& dir_setting() {
+  static std::string dir;
+  return dir;
+}
+
 }  // namespace
 
+void set_default_recovery_dir(std::string dir) {
+  std::lock_guard lock(dir_mutex());
+  dir_setting() = std::move(dir);
+}
+
 std::string default_recovery_dir() {
+  {
+    std::lock_guard lock(dir_mutex());
+    if (!dir_setting().empty()) return dir_setting();
+  }
   return std::string(g_get_user_data_dir()) + "/" + std::string(app_config::kAppIdentifier) +
          "/recovery";
 }

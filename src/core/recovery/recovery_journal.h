@@ -17,8 +17,10 @@ struct RecoveryEntry {
   std::string content;
 };
 
-// "<user data folder>/app.scrivlet.editor/recovery".
+// "<user data folder>/app.scrivlet.editor/recovery", or the folder set below.
 std::string default_recovery_dir();
+// Points the journal commands at another folder (tests); empty returns to the default.
+void set_default_recovery_dir(std::string dir);
 
 // A key names one entry: 1 to 64 characters from A-Z, a-z, 0-9, "-" and "_".
 bool is_recovery_key(std::string_view key);

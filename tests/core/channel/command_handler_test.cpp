@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/recovery/recovery_journal.h"
 #include "temp_dir.h"
 
 namespace scrivlet {
@@ -148,6 +150,57 @@ TEST(CommandHandler, OverlappingSearchesEachGetTheirOwnAnswer) {
     for (const auto& e : answer.value) names.push_back(e["name"].get<std::string>());
     EXPECT_EQ(names, cases[i].names) << cases[i].query;
   }
+}
+
+// The journal's commands run one after another in the order they came: a remove sent right
+// behind a write (whole, or the last of its parts) runs after it, so the entry stays removed, and
+// the answers come in the same order.
+TEST(CommandHandler, AJournalRemoveBehindAWriteWins) {
+  testing::TempDir dir;
+  set_default_recovery_dir(dir.path());
+  const std::string text(4 << 20, 'x');
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, Json>> requests;
+  } cases[] = {
+      {"a whole write",
+       {{"recovery_write", Json{{"key", "k"}, {"content", text}}},
+        {"recovery_remove", Json{{"key", "k"}}}}},
+      {"a write in parts",
+       {{"recovery_write_part", Json{{"key", "k"}, {"index", 0}, {"count", 2}, {"content", text}}},
+        {"recovery_write_part", Json{{"key", "k"}, {"index", 1}, {"count", 2}, {"content", text}}},
+        {"recovery_remove", Json{{"key", "k"}}}}},
+      {"parts still to come",
+       {{"recovery_write_part", Json{{"key", "k"}, {"index", 0}, {"count", 2}, {"content", text}}},
+        {"recovery_remove", Json{{"key", "k"}}},
+        {"recovery_write_part",
+         Json{{"key", "k"}, {"index", 1}, {"count", 2}, {"content", text}}}}},
+  };
+  for (const Case& c : cases) {
+    auto order = std::make_shared<std::vector<std::size_t>>();
+    auto lock = std::make_shared<std::mutex>();
+    std::vector<std::future<CommandAnswer>> answers;
+    for (std::size_t i = 0; i < c.requests.size(); ++i) {
+      auto promise = std::make_shared<std::promise<CommandAnswer>>();
+      answers.push_back(promise->get_future());
+      ASSERT_TRUE(handle_host_command(c.requests[i].first, c.requests[i].second,
+                                      [promise, order, lock, i](CommandAnswer a) {
+                                        {
+                                          std::lock_guard guard(*lock);
+                                          order->push_back(i);
+                                        }
+                                        promise->set_value(std::move(a));
+                                      }));
+    }
+    for (auto& answer : answers) {
+      ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "k.json")) << c.name << ": the entry came back";
+    std::vector<std::size_t> expected(c.requests.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    EXPECT_EQ(*order, expected) << c.name;
+  }
+  set_default_recovery_dir("");
 }
 
 }  // namespace

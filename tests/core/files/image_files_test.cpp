@@ -81,6 +81,7 @@ TEST(ReadImage, Failures) {
   dir.file("note.md", "# not an image");
   dir.file("big.png", kPng + std::string(200, 'x'));
   dir.folder("folder.png");
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
   struct Case {
     std::string path;
     std::string text;
@@ -90,6 +91,10 @@ TEST(ReadImage, Failures) {
       {dir / "big.png", "图片过大: " + (dir / "big.png") + " (上限 0 MB)"},
       {dir / "folder.png", "读取失败: Is a directory (os error 21)"},
       {"/dev/zero", "不是图片文件: /dev/zero"},
+      // Opening a FIFO would wait for a writer; it is refused at once.
+      {dir / "pipe.png", "不是图片文件: " + (dir / "pipe.png")},
+      // Claims no size and never ends: the limit counts the bytes read.
+      {"/proc/self/pagemap", "图片过大: /proc/self/pagemap (上限 0 MB)"},
       {std::string("a\0b.png", 7), "读取失败: path contains a NUL byte"},
   };
   for (const auto& c : cases) {
@@ -160,6 +165,9 @@ TEST(WriteNewFile, Failures) {
   auto under_file = write_new_file(dir / "plain/a.png", "x");
   ASSERT_FALSE(under_file.ok());
   EXPECT_EQ(under_file.error(), "写入失败: Not a directory (os error 20)");
+  auto folder_fails = write_new_file(dir / "plain/sub/a.png", "x");
+  ASSERT_FALSE(folder_fails.ok());
+  EXPECT_EQ(folder_fails.error(), "写入失败: Not a directory (os error 20)");
   auto nul = write_new_file(std::string("a\0b", 3), "x");
   ASSERT_FALSE(nul.ok());
   EXPECT_EQ(nul.error(), "写入失败: path contains a NUL byte");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,65 @@ TEST(RecoveryParts, AbandonedEntriesAreDroppedOldestFirst) {
   auto last = parts.add("k" + std::to_string(kMaxRecoveryGatherings + 2), 1, 2, "y");
   ASSERT_TRUE(last);
   EXPECT_EQ(last->value_or(""), "xy") << "the newest is kept";
+}
+
+// What a page starts and never finishes does not stay: an entry whose next part is late is
+// dropped, the oldest entries make room once the total passes its limit, and an entry too large
+// for its own limit fails.
+TEST(RecoveryParts, UnfinishedEntriesAreBoundedInTimeAndSize) {
+  using std::chrono::seconds;
+  const RecoveryPartLimits limits{seconds(30), 10, 16};
+  const RecoveryParts::Clock::time_point t0{};
+  struct Step {
+    const char* key;
+    std::uint64_t index;
+    std::uint64_t count;
+    const char* content;
+    int at_seconds;
+    const char* answer;  // "" to come, "=TEXT" finished, "!" failed
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::uint64_t left_bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a part within the wait continues",
+       {{"k", 0, 2, "ab", 0, ""}, {"k", 1, 2, "cd", 30, "=abcd"}}, 0},
+      {"a part after the wait finds its entry gone",
+       {{"k", 0, 2, "ab", 0, ""}, {"k", 1, 2, "cd", 31, "!"}}, 0},
+      {"any part expires the late ones",
+       {{"a", 0, 2, "aaaa", 0, ""}, {"b", 0, 2, "bb", 20, ""}, {"b", 1, 2, "", 40, "=bb"}}, 0},
+      {"an entry over its own limit fails",
+       {{"k", 0, 3, "12345", 0, ""}, {"k", 1, 3, "123456", 1, "!"}, {"k", 2, 3, "x", 2, "!"}}, 0},
+      {"the oldest entries make room in the total",
+       {{"a", 0, 2, "aaaaaaaa", 0, ""},
+        {"b", 0, 2, "bbbbbbbb", 1, ""},
+        {"c", 0, 2, "cc", 2, ""},
+        {"a", 1, 2, "a", 3, "!"},
+        {"b", 1, 2, "b", 4, "=bbbbbbbbb"}},
+       2},
+  };
+  for (const Case& c : cases) {
+    RecoveryParts parts(limits);
+    for (const Step& s : c.steps) {
+      auto added = parts.add(s.key, s.index, s.count, s.content, t0 + seconds(s.at_seconds));
+      const std::string got = !added ? "!" : (added->has_value() ? "=" + **added : "");
+      EXPECT_EQ(got, s.answer) << c.name << ": " << s.key << " part " << s.index;
+      EXPECT_LE(parts.gathered_bytes(), limits.max_total_bytes) << c.name;
+    }
+    EXPECT_EQ(parts.gathered_bytes(), c.left_bytes) << c.name;
+  }
+}
+
+TEST(RecoveryParts, DroppingAKeyForgetsItsParts) {
+  RecoveryParts parts;
+  ASSERT_TRUE(parts.add("k", 0, 2, "old"));
+  ASSERT_TRUE(parts.add("other", 0, 2, "x"));
+  parts.drop("k");
+  EXPECT_FALSE(parts.add("k", 1, 2, "tail")) << "a removed entry is not finished later";
+  EXPECT_EQ(parts.gathering(), 1u);
+  EXPECT_EQ(parts.gathered_bytes(), 1u);
 }
 
 }  // namespace
