@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name = kNames[data[0] % 6];
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string type = scrivlet::image_type(bytes, name);
-  static const std::string_view kKnown[] = {"",          "image/png",  "image/jpeg",
-                                            "image/gif", "image/webp", "image/bmp",
+  static const std::string_view kKnown[] = {"",           "image/png",    "image/jpeg",
+                                            "image/gif",  "image/webp",   "image/bmp",
                                             "image/avif", "image/svg+xml"};
   bool known = false;
   for (std::string_view k : kKnown) known = known || type == k;

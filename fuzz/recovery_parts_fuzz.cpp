@@ -106,7 +106,8 @@ class Model {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const char* const kKeys[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "../x"};
-  RecoveryParts parts(RecoveryPartLimits{std::chrono::seconds(kWaitTicks), kEntryBytes, kTotalBytes});
+  RecoveryParts parts(
+      RecoveryPartLimits{std::chrono::seconds(kWaitTicks), kEntryBytes, kTotalBytes});
   Model model;
   const Clock::time_point start{};
   int now = 0;

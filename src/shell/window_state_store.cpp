@@ -25,7 +25,8 @@ WindowStateStore::WindowStateStore(GtkWindow* window) : window_(window) {
 void WindowStateStore::restore() {
   // A small file of our own; anything else under its name (a FIFO, a huge file) is ignored.
   std::optional<WindowState> saved;
-  if (auto text = read_regular_file(window_state_path(), 64 * 1024)) saved = parse_window_state(*text);
+  if (auto text = read_regular_file(window_state_path(), 64 * 1024))
+    saved = parse_window_state(*text);
   if (!saved) {
     gtk_window_set_default_size(window_, app_config::kInnerWidth, app_config::kInnerHeight);
     gtk_window_set_position(window_, GTK_WIN_POS_CENTER);

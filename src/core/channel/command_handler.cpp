@@ -4,15 +4,15 @@
 #include <thread>
 #include <utility>
 
-#include "core/clip/fetch_article_command.h"
 #include "core/channel/command_args.h"
 #include "core/channel/command_guard.h"
 #include "core/channel/serial_lane.h"
+#include "core/clip/fetch_article_command.h"
+#include "core/common/result.h"
 #include "core/files/file_commands.h"
 #include "core/files/image_files.h"
 #include "core/recovery/recovery_journal.h"
 #include "core/recovery/recovery_parts.h"
-#include "core/common/result.h"
 #include "core/search/search_text_command.h"
 
 namespace scrivlet {

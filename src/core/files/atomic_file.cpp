@@ -6,11 +6,11 @@
 
 #include <cerrno>
 
+#include "core/common/system_error.h"
 #include "core/files/file_io.h"
 #include "core/files/link_target.h"
 #include "core/files/save_recovery.h"
 #include "core/files/save_temp_files.h"
-#include "core/common/system_error.h"
 
 namespace scrivlet {
 namespace {

@@ -11,10 +11,10 @@
 #include <set>
 #include <utility>
 
+#include "core/common/system_error.h"
 #include "core/files/atomic_file.h"
 #include "core/files/bounded_read.h"
 #include "core/files/save_recovery.h"
-#include "core/common/system_error.h"
 #include "core/files/text_encoding.h"
 
 namespace scrivlet {

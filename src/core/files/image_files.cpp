@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/common/system_error.h"
+#include "core/common/unique_fd.h"
 #include "core/files/bounded_read.h"
 #include "core/files/file_io.h"
 #include "core/files/save_temp_files.h"
-#include "core/common/system_error.h"
 #include "core/files/text_encoding.h"
-#include "core/common/unique_fd.h"
 
 namespace scrivlet {
 namespace {

@@ -14,12 +14,12 @@
 #include <mutex>
 
 #include "core/app/app_config.h"
-#include "core/files/bounded_read.h"
-#include "core/files/file_io.h"
 #include "core/channel/json.h"
-#include "core/files/save_temp_files.h"
 #include "core/common/system_error.h"
 #include "core/common/unique_fd.h"
+#include "core/files/bounded_read.h"
+#include "core/files/file_io.h"
+#include "core/files/save_temp_files.h"
 
 namespace scrivlet {
 namespace {

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "core/app/app_config.h"
+#include "core/common/system_error.h"
 #include "core/files/atomic_file.h"
 #include "core/files/bounded_read.h"
-#include "core/common/system_error.h"
 
 namespace scrivlet {
 namespace {

@@ -1,6 +1,7 @@
 #include "core/recovery/recovery_parts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "core/recovery/recovery_journal.h"
@@ -8,8 +9,7 @@
 namespace scrivlet {
 
 Result<std::optional<std::string>> RecoveryParts::add(std::string_view key, std::uint64_t index,
-                                                      std::uint64_t count,
-                                                      std::string_view content,
+                                                      std::uint64_t count, std::string_view content,
                                                       Clock::time_point now) {
   expire(now);
   if (!is_recovery_key(key)) return fail("invalid recovery key");

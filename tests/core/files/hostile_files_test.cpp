@@ -47,8 +47,17 @@ TEST(HostileFiles, AFifoIsRefusedWithoutBlocking) {
     std::function<std::string()> run;
     std::string text;
   } cases[] = {
-      {"read_text", [&] { return read_text(pipe).error(); }, "读取失败: not a regular file"},
-      {"read_file_base64", [&] { return read_file_base64(pipe).error(); },
+      {"read_text",
+       [&] {
+         auto r = read_text(pipe);
+         return r ? "read" : r.error();
+       },
+       "读取失败: not a regular file"},
+      {"read_file_base64",
+       [&] {
+         auto r = read_file_base64(pipe);
+         return r ? "read" : r.error();
+       },
        "读取失败: not a regular file"},
   };
   for (const Case& c : cases) {
@@ -115,8 +124,11 @@ TEST(HostileFiles, NewFilesTakeTheUmaskWithoutChangingIt) {
   while (saving) {
     const std::string other = dir / ("other" + std::to_string(others++));
     const int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    ASSERT_GE(fd, 0);
     struct stat st {};
+    if (fd < 0) {
+      all_masked = false;
+      continue;
+    }
     ::fstat(fd, &st);
     ::close(fd);
     ::unlink(other.c_str());
