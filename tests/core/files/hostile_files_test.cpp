@@ -95,7 +95,9 @@ TEST(HostileFiles, ReadsAreBoundedByTheBytesRead) {
     EXPECT_EQ(st.st_size, 0) << c.path << " claims a size";
     auto read = read_regular_file(c.path, c.limit);
     EXPECT_EQ(read.ok(), c.ok) << c.path;
-    if (!read) EXPECT_EQ(read.error(), too_large_message(c.limit));
+    if (!read) {
+      EXPECT_EQ(read.error(), too_large_message(c.limit));
+    }
   }
   // A file exactly at the limit is read; a byte more is not.
   TempDir dir;
