@@ -55,10 +55,9 @@ bool read_bounded(int fd, std::uint64_t max_bytes, std::string& out, ReadError& 
   std::array<char, 1 << 16> buf{};
   std::uint64_t total = 0;
   for (;;) {
-    // One byte past the limit is enough to know the file is too long.
-    const std::uint64_t room = max_bytes - std::min(total, max_bytes) + 1;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), room));
-    const ssize_t n = ::read(fd, buf.data(), want);
+    // Whole buffers: some files of the system (/proc/self/pagemap) refuse reads of other sizes.
+    // What is kept never passes the limit; the buffer is all that is read beyond it.
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       error = system_error(errno);

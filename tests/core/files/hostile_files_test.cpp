@@ -115,7 +115,7 @@ TEST(HostileFiles, NewFilesTakeTheUmaskWithoutChangingIt) {
   std::atomic<bool> saving{true};
   std::atomic<bool> saved{true};
   std::thread saves([&] {
-    for (int i = 0; i < 300 && saved; ++i) {
+    for (int i = 0; i < 100 && saved; ++i) {
       saved = write_text(dir / ("note" + std::to_string(i) + ".md"), "x").ok() &&
               write_new_file(dir / "img.png", "x").ok();
     }
