@@ -43,9 +43,9 @@ test('a FIFO named like a note is refused at once and the window keeps answering
   const fifo = path.join(dir, 'pipe.md');
   execFileSync('mkfifo', [fifo]);
   // Opened the way a click in the file tree opens a note; not waited for.
-  await page('window.__opened = window.__test.openFileByPath(arguments[0]).then((t) => t === null, (e) => "ERR " + e);', [fifo]);
+  await page('window.__opened = window.__test.openFileByPath(arguments[0]).then((opened) => opened, (e) => "ERR " + e);', [fifo]);
   assert.equal(await page('return 6 * 7'), 42, 'the page answers while the FIFO is open');
-  assert.equal(await host.session.executeAsync('window.__opened.then(arguments[0])'), true, 'no tab was opened');
+  assert.equal(await host.session.executeAsync("window.__opened.then(arguments[0])"), false, "no tab was opened");
   assert.deepEqual(await page('return window.__alerts'), ['打开失败：读取失败: not a regular file']);
 });
 
