@@ -4,7 +4,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost } from '../tests/host/webdriver.mjs';
-import { largeBook } from '../tests/page/epub_books.mjs';
+import { largeBook } from '../tests/page/epub/epub_books.mjs';
 
 const BOOKS = [
   { name: '5 MB, 60 chapters', chapters: 60, imageBytes: 4.5 * 1024 * 1024 },
