@@ -1,26 +1,34 @@
 // Full-text search of a 20,000-note (200 MB) folder: search_text against ripgrep on the same
-// folder, both warm, for fixed strings and regular expressions, with and without case; then the
+// folder in the same run, both warm, for every kind of query (fixed strings and regular
+// expressions, exact and any case, whole words), each the median of three runs; then the
 // same searches run from the files panel of the real program, with the window's largest gap
 // between frames while the results come in, next to the largest gap of an idle page over the
 // same time. The folder is made afresh in the temporary folder for each run and removed after
 // it. Prints figures only. Needs a display (make bench runs it under xvfb-run).
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { startHost } from '../tests/host/webdriver.mjs';
 import { makeTextTree } from './text_search_tree.mjs';
 
 const buildDir = process.env.BUILD_DIR || path.resolve('build');
 const timing = path.join(buildDir, 'bench', 'search_text_timing');
-const RUNS = 5;
+const RUNS = 3;
 
 const QUERIES = [
-  { label: 'fixed, rare Chinese phrase', query: '量子纠缠', options: { case_sensitive: true } },
+  { label: 'fixed, exact case', query: 'Serendipity', options: { case_sensitive: true } },
+  { label: 'fixed, exact case, Chinese', query: '量子纠缠', options: { case_sensitive: true } },
   { label: 'fixed, any case', query: 'serendipity', options: {} },
   { label: 'fixed, any case, Chinese', query: '量子纠缠', options: {} },
-  { label: 'regex, dates', query: '20\\d\\d-\\d\\d-\\d\\d', options: { case_sensitive: true, regex: true } },
+  { label: 'regex, exact case, dates', query: '20\\d\\d-\\d\\d-\\d\\d', options: { case_sensitive: true, regex: true } },
   { label: 'regex, any case', query: '(meeting|budget) report', options: { regex: true } },
+  { label: 'whole word, fixed, exact case', query: 'Serendipity', options: { case_sensitive: true, whole_word: true } },
+  { label: 'whole word, fixed, any case', query: 'serendipity', options: { whole_word: true } },
+  { label: 'whole word, regex, any case', query: '(meeting|budget) report', options: { regex: true, whole_word: true } },
 ];
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // ripgrep's arguments for the same search; its output is read through a pipe (ripgrep stops at
 // the first match of a file when it writes to /dev/null).
@@ -28,6 +36,7 @@ function rgArgs({ query, options }, root) {
   const args = ['--line-number', '--no-heading', '--color', 'never'];
   if (!options.case_sensitive) args.push('--ignore-case');
   if (!options.regex) args.push('--fixed-strings');
+  if (options.whole_word) args.push('--word-regexp');
   return [...args, '--', query, root];
 }
 
@@ -48,6 +57,7 @@ function runCore(q, root) {
   const flags = [];
   if (q.options.case_sensitive) flags.push('--case');
   if (q.options.regex) flags.push('--regex');
+  if (q.options.whole_word) flags.push('--word');
   const out = spawnSync(timing, [root, q.query, ...flags, '--runs', String(RUNS)], { encoding: 'utf8' });
   if (out.status !== 0) throw new Error(`search_text_timing failed: ${out.stderr}`);
   return JSON.parse(out.stdout);
@@ -55,6 +65,8 @@ function runCore(q, root) {
 
 const f = (x) => x.toFixed(1).padStart(7);
 
+const load = os.loadavg().map((x) => x.toFixed(2)).join(' ');
+console.log(`load average at start: ${load} (${os.cpus().length} cores)`);
 const tree = makeTextTree();
 console.log(`tree: ${tree.notes} notes, ${(tree.bytes / 1e6).toFixed(0)} MB under ${tree.root}`);
 // Warm: every note read once, so that both programs read from memory.
@@ -62,16 +74,15 @@ await runRg({ query: 'warm-up-no-such-text', options: { case_sensitive: true } }
 
 const rows = [];
 for (const q of QUERIES) {
-  let rg = null;
-  for (let i = 0; i < RUNS; i++) {
-    const r = await runRg(q, tree.root);
-    if (!rg || r.ms < rg.ms) rg = r;
-  }
+  const rgRuns = [];
+  for (let i = 0; i < RUNS; i++) rgRuns.push(await runRg(q, tree.root));
+  const rg = { ms: median(rgRuns.map((r) => r.ms)), lines: rgRuns[0].lines };
   const core = runCore(q, tree.root);
   rows.push({ q, rg, core });
-  console.log(`${q.label} ("${q.query}"${q.options.case_sensitive ? '' : ', any case'}):`);
-  console.log(`  search_text core: ${f(core.best_ms)} ms (median ${f(core.median_ms)}), ${core.totals.lines_matched} lines, ${core.totals.skipped_not_utf8} non-UTF-8 notes skipped`);
-  console.log(`  ripgrep:          ${f(rg.ms)} ms, ${rg.lines} lines`);
+  console.log(`${q.label} ("${q.query}"):`);
+  console.log(`  search_text core: ${f(core.median_ms)} ms median (best ${f(core.best_ms)}), ${core.totals.lines_matched} lines, ${core.totals.skipped_not_utf8} non-UTF-8 notes skipped`);
+  console.log(`  ripgrep:          ${f(rg.ms)} ms median, ${rg.lines} lines`);
+  console.log(`  ratio:            ${(core.median_ms / rg.ms).toFixed(2)}x ripgrep's time`);
 }
 
 const host = await startHost();
@@ -117,11 +128,10 @@ try {
   await measure('search', 'warm-up-no-such-text', { case_sensitive: true });
   console.log('from the files panel of the real program:');
   for (const { q } of rows) {
-    let search = null;
-    for (let i = 0; i < 3; i++) {
-      const r = await measure('search', q.query, q.options);
-      if (!search || r.took < search.took) search = r;
-    }
+    const runs = [];
+    for (let i = 0; i < RUNS; i++) runs.push(await measure('search', q.query, q.options));
+    // The run with the median time to the totals.
+    const search = [...runs].sort((a, b) => a.took - b.took)[Math.floor(runs.length / 2)];
     const idle = await measure('idle', String(Math.max(500, Math.round(search.took))));
     console.log(`  ${q.label}: ${f(search.took)} ms to the totals, first results drawn after ${search.first === null ? '   none' : f(search.first)} ms, ${search.lines} lines`);
     console.log(`    largest frame gap while searching: ${f(search.worst)} ms over ${search.frames} frames`);

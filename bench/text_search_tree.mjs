@@ -6,7 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 export const TREE_NOTES = 20000;
-export const TREE_ROOT = path.join(os.tmpdir(), 'scrivlet-text-search-bench');
+export const TREE_ROOT = process.env.TEXT_TREE_ROOT || path.join(os.tmpdir(), `scrivlet-text-search-bench-${process.pid}`);
 
 // A small deterministic generator (mulberry32).
 function random(seed) {

@@ -4,6 +4,7 @@
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -23,6 +24,8 @@ struct FoldTable {
   std::vector<std::uint64_t> changes = std::vector<std::uint64_t>(kCodePoints / 64, 0);
   std::unordered_map<char32_t, std::string> keys;
   CodePointSet beyond_ascii;
+  // For a code point k, the code points beyond ASCII whose key is k alone.
+  std::unordered_map<char32_t, std::vector<char32_t>> single_sources;
 
   FoldTable() {
     UErrorCode status = U_ZERO_ERROR;
@@ -39,7 +42,12 @@ struct FoldTable {
         folded.toUTF8String(utf8);
         const auto u = static_cast<char32_t>(c);
         changes[u / 64] |= std::uint64_t{1} << (u % 64);
-        if (u >= 0x80) beyond_ascii.add(u);
+        if (u >= 0x80) {
+          beyond_ascii.add(u);
+          if (!utf8.empty() && decode_utf8(utf8, 0).length == utf8.size()) {
+            single_sources[decode_utf8(utf8, 0).code_point].push_back(u);
+          }
+        }
         keys.emplace(u, std::move(utf8));
       }
     }
@@ -89,18 +97,45 @@ CodePointSet folding_that_can_match(std::string_view needle_key) {
     needle.add(ch.code_point);
     i += ch.length;
   }
+  return folding_whose_key_holds([&](char32_t c) { return needle.has(c); }, true);
+}
+
+CodePointSet folding_whose_key_holds(const std::function<bool(char32_t)>& wanted,
+                                     bool single_keys) {
   CodePointSet out;
   for (const auto& [c, key] : fold_table().keys) {
     if (c < 0x80) continue;
-    bool joins = key.empty();
-    for (std::size_t i = 0; i < key.size() && !joins;) {
+    if (key.empty()) {
+      out.add(c);
+      continue;
+    }
+    if (!single_keys && decode_utf8(key, 0).length == key.size()) continue;
+    for (std::size_t i = 0; i < key.size();) {
       const Utf8Char ch = decode_utf8(key, i);
-      joins = needle.has(ch.code_point);
+      if (wanted(ch.code_point)) {
+        out.add(c);
+        break;
+      }
       i += ch.length;
     }
-    if (joins) out.add(c);
   }
   return out;
+}
+
+std::vector<char32_t> folding_alone_to(const std::function<bool(char32_t)>& wanted) {
+  std::vector<char32_t> out;
+  for (const auto& [k, sources] : fold_table().single_sources) {
+    if (wanted(k)) out.insert(out.end(), sources.begin(), sources.end());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+const std::vector<char32_t>& folding_to_alone(char32_t k) {
+  static const std::vector<char32_t> none;
+  const auto& sources = fold_table().single_sources;
+  const auto found = sources.find(k);
+  return found == sources.end() ? none : found->second;
 }
 
 void append_search_key(std::string_view text, std::string& out,

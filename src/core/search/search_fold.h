@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,17 @@ const CodePointSet& folding_beyond_ascii();
 // exactly where it finds it in its full key: every other folding code point is, in both, a
 // character that no match can include.
 CodePointSet folding_that_can_match(std::string_view needle_key);
+
+// The code points beyond ASCII whose search key is empty, or holds a code point that `wanted`
+// accepts; with `single_keys` false, those whose key is one code point are left out (a pattern
+// that lists them beside that code point needs no folded text for them).
+CodePointSet folding_whose_key_holds(const std::function<bool(char32_t)>& wanted, bool single_keys);
+
+// The code points beyond ASCII whose search key is `k` alone: its full-width form, its other
+// case forms beyond ASCII, compatibility letters such as the Kelvin sign for "k".
+const std::vector<char32_t>& folding_to_alone(char32_t k);
+// The same for every k that `wanted` accepts, sorted.
+std::vector<char32_t> folding_alone_to(const std::function<bool(char32_t)>& wanted);
 
 // Appends the search key of `text` (valid UTF-8) to `out`. With `origins`, every byte appended
 // also appends the offset in `text` of the code point it came from.

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/clip/pattern_cache.h"
+#include "core/search/pattern_chars.h"
 #include "core/search/search_fold.h"
 #include "core/search/utf8_scan.h"
 
@@ -154,6 +156,58 @@ std::string fold_pattern_literals(std::string_view p) {
 // Literal pieces shorter than this are not worth looking for.
 constexpr int kMinAtomLength = 3;
 
+namespace {
+
+re2::RE2::Options regex_options(bool case_sensitive) {
+  // Lines are matched one at a time: nothing may match a line feed.
+  re2::RE2::Options options;
+  options.set_log_errors(false);
+  options.set_never_nl(true);
+  options.set_case_sensitive(case_sensitive);
+  options.set_max_mem(kRegexMemoryBudget);
+  return options;
+}
+
+const char* const kTooComplex = "正则表达式无效: 表达式过于复杂，超出内存上限";
+
+// The failure for a pattern RE2 refused.
+Failure regex_failure(const re2::RE2& re) {
+  if (re.error_code() == re2::RE2::ErrorPatternTooLarge) return fail(kTooComplex);
+  return fail("正则表达式无效: " + re.error());
+}
+
+// A pattern compiled to more instructions than this is refused: searching with it would need
+// more states than the memory budget holds, and RE2 would fall back to its slowest engine.
+constexpr int kMaxProgramSize = 20000;
+
+void append_code_point_escape(char32_t c, std::string& out) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "\\x{%X}", static_cast<unsigned>(c));
+  out += hex;
+}
+
+// The fixed search key `needle` as a case-insensitive pattern on unfolded text: each of its
+// characters stands for itself and for every character whose key it is alone.
+std::string raw_needle_pattern(std::string_view needle) {
+  std::string out;
+  for (std::size_t i = 0; i < needle.size();) {
+    const Utf8Char ch = decode_utf8(needle, i);
+    const std::vector<char32_t>& others = folding_to_alone(ch.code_point);
+    if (others.empty()) {
+      out += re2::RE2::QuoteMeta(re2::StringPiece(needle.data() + i, ch.length));
+    } else {
+      out.push_back('[');
+      append_code_point_escape(ch.code_point, out);
+      for (char32_t o : others) append_code_point_escape(o, out);
+      out.push_back(']');
+    }
+    i += ch.length;
+  }
+  return out;
+}
+
+}  // namespace
+
 TextMatcher::TextMatcher(TextMatcher&&) noexcept = default;
 TextMatcher& TextMatcher::operator=(TextMatcher&&) noexcept = default;
 TextMatcher::~TextMatcher() = default;
@@ -167,48 +221,83 @@ Result<TextMatcher> TextMatcher::make(std::string_view query, const TextSearchOp
     m.needle_ = m.folding_ ? search_key(query) : std::string(query);
     if (m.needle_.empty()) return fail("搜索内容为空");
     if (m.folding_) {
-      m.watch_ = std::make_shared<const CodePointSet>(folding_that_can_match(m.needle_));
       // A needle without ASCII letters is found in a text exactly where it is found in the
       // text's ASCII-lowered form: lowering changes no byte such a match can cover.
       m.lowering_is_idle_ = std::none_of(m.needle_.begin(), m.needle_.end(),
                                          [](char c) { return c >= 'a' && c <= 'z'; });
+      CodePointSet needle_chars;
+      bool plain = m.lowering_is_idle_;
+      for (std::size_t i = 0; i < m.needle_.size();) {
+        const Utf8Char ch = decode_utf8(m.needle_, i);
+        needle_chars.add(ch.code_point);
+        plain = plain && folding_to_alone(ch.code_point).empty();
+        i += ch.length;
+      }
+      auto raw =
+          plain ? nullptr
+                : std::make_unique<re2::RE2>(raw_needle_pattern(m.needle_), regex_options(false));
+      if (raw && raw->ok()) {
+        // The pattern lists the characters whose key is one character of the needle, so the
+        // text is folded only for those whose key is longer or empty.
+        m.raw_ = std::move(raw);
+        m.watch_ = std::make_shared<const CodePointSet>(
+            folding_whose_key_holds([&](char32_t c) { return needle_chars.has(c); }, false));
+      } else {
+        m.watch_ = std::make_shared<const CodePointSet>(folding_that_can_match(m.needle_));
+      }
     }
     return m;
   }
-  // Lines are matched one at a time: nothing may match a line feed, and ^ and $ are the line's
-  // ends. \s, \d and their opposites are Unicode classes, as in the clipping rules.
-  re2::RE2::Options re_options;
-  re_options.set_log_errors(false);
-  re_options.set_never_nl(true);
-  re_options.set_case_sensitive(!m.folding_);
+  // ^ and $ are the line's ends. \s, \d and their opposites are Unicode classes, as in the
+  // clipping rules.
+  const re2::RE2::Options re_options = regex_options(!m.folding_);
   // The pattern as written is checked first, so that a failure quotes what the user wrote.
   const re2::RE2 as_written(re2::StringPiece(query.data(), query.size()), re_options);
-  if (!as_written.ok()) return fail("正则表达式无效: " + as_written.error());
+  if (!as_written.ok()) return regex_failure(as_written);
+  if (as_written.ProgramSize() > kMaxProgramSize) return fail(kTooComplex);
   const std::string written = m.folding_ ? fold_pattern_literals(query) : std::string(query);
   const std::string final_pattern = "(?m)" + translate_pattern(written);
   m.regex_ = std::make_unique<re2::RE2>(final_pattern, re_options);
-  if (!m.regex_->ok()) return fail("正则表达式无效: " + m.regex_->error());
-  if (m.folding_) {
-    // The prefilter's pieces are lower-cased literals, which is what a text's key holds, as
-    // long as they are ASCII (beyond it, lower case and case folding can differ).
-    auto prefilter = std::make_unique<re2::FilteredRE2>(kMinAtomLength);
-    int id = 0;
-    if (prefilter->Add(final_pattern, re_options, &id) == re2::RE2::NoError) {
-      std::vector<std::string> atoms;
-      prefilter->Compile(&atoms);
-      const bool ascii = std::all_of(atoms.begin(), atoms.end(), [](const std::string& a) {
-        return std::all_of(a.begin(), a.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-      });
-      if (!atoms.empty() && ascii) {
-        m.prefilter_ = std::move(prefilter);
-        m.atoms_ = std::move(atoms);
+  if (!m.regex_->ok()) return regex_failure(*m.regex_);
+  if (m.regex_->ProgramSize() > kMaxProgramSize) return fail(kTooComplex);
+  m.may_end_at_line_end_ = query.find('$') != std::string_view::npos;
+  m.text_edges_ =
+      query.find("\\A") != std::string_view::npos || query.find("\\z") != std::string_view::npos;
+  if (!m.folding_) return m;
+  // The prefilter's pieces are lower-cased literals, which is what a text's key holds, as
+  // long as they are ASCII (beyond it, lower case and case folding can differ).
+  auto prefilter = std::make_unique<re2::FilteredRE2>(kMinAtomLength);
+  int id = 0;
+  if (prefilter->Add(final_pattern, re_options, &id) == re2::RE2::NoError) {
+    std::vector<std::string> atoms;
+    prefilter->Compile(&atoms);
+    const bool ascii = std::all_of(atoms.begin(), atoms.end(), [](const std::string& a) {
+      return std::all_of(a.begin(), a.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    });
+    if (!atoms.empty() && ascii) {
+      for (const std::string& atom : atoms) {
+        // Found in text that is not folded, as the needle of a fixed search is.
+        m.raw_atoms_.push_back(
+            std::make_unique<re2::RE2>(raw_needle_pattern(atom), regex_options(false)));
       }
+      m.prefilter_ = std::move(prefilter);
+      m.atoms_ = std::move(atoms);
     }
   }
-  // What a pattern may match is not known in advance: every folding code point counts.
-  if (m.folding_)
+  // A pattern made of the characters it lists needs the folded text only where a code point
+  // folds to one of them (or to nothing); otherwise every folding code point counts.
+  if (const std::optional<PatternChars> chars = pattern_chars(written)) {
+    auto raw = std::make_unique<re2::RE2>("(?m)" + translate_pattern(chars->widened), re_options);
+    // Widened to the characters whose key is one of those it lists, the pattern needs the
+    // folded text only for the others.
+    const bool widened = raw->ok() && raw->ProgramSize() <= kMaxProgramSize;
+    if (widened) m.raw_ = std::move(raw);
+    m.watch_ = std::make_shared<const CodePointSet>(
+        folding_whose_key_holds([&](char32_t c) { return chars->holds(c); }, !widened));
+  } else {
     m.watch_ = std::shared_ptr<const CodePointSet>(&folding_beyond_ascii(), [](auto*) {});
+  }
   return m;
 }
 
@@ -229,6 +318,26 @@ bool TextMatcher::find(std::string_view hay, std::size_t from, ByteRange& found)
   found.begin = static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data());
   found.end = found.begin + needle_.size();
   return true;
+}
+
+bool TextMatcher::find_raw(std::string_view text, std::size_t from, ByteRange& found) const {
+  if (!raw_) return find(text, from, found);
+  if (from > text.size()) return false;
+  re2::StringPiece match;
+  const re2::StringPiece subject(text.data(), text.size());
+  if (!raw_->Match(subject, from, subject.size(), re2::RE2::UNANCHORED, &match, 1)) {
+    return false;
+  }
+  found.begin = static_cast<std::size_t>(match.data() - text.data());
+  found.end = found.begin + match.size();
+  return true;
+}
+
+bool TextMatcher::atom_present(std::size_t atom, std::string_view hay, bool raw) const {
+  if (raw) {
+    return re2::RE2::PartialMatch(re2::StringPiece(hay.data(), hay.size()), *raw_atoms_[atom]);
+  }
+  return memmem(hay.data(), hay.size(), atoms_[atom].data(), atoms_[atom].size()) != nullptr;
 }
 
 std::vector<ByteRange> TextMatcher::match_line(std::string_view line) const {
@@ -271,33 +380,51 @@ std::vector<ByteRange> TextMatcher::match_line(std::string_view line) const {
 }
 
 void TextMatcher::for_each_matching_line(std::string_view text, bool needs_full_key,
-                                         std::string& scratch, const LineVisitor& visit) const {
+                                         std::string& scratch, const LineVisitor& visit,
+                                         const std::function<bool()>& stop) const {
   std::string_view hay = text;
+  // Without the watched code points, the text itself is searched: what is found there is only
+  // where a match may be, and each such line is then matched in full.
+  bool raw = folding_ && !needs_full_key;
   if (folding_ && needs_full_key) {
     scratch.clear();
     append_search_key(text, scratch);
     hay = scratch;
-  } else if (folding_ && !lowering_is_idle_) {
+  } else if (raw && !regex_ && !raw_ && !lowering_is_idle_) {
+    // A needle too long to write as a pattern: the text with its ASCII capitals lowered.
     ascii_lower_into(text, scratch);
     hay = scratch;
+    raw = false;
   }
   if (prefilter_) {
     std::vector<int> present;
     for (std::size_t a = 0; a < atoms_.size(); ++a) {
-      if (memmem(hay.data(), hay.size(), atoms_[a].data(), atoms_[a].size()) != nullptr) {
-        present.push_back(static_cast<int>(a));
-      }
+      if (atom_present(a, hay, raw)) present.push_back(static_cast<int>(a));
     }
     std::vector<int> possible;
     prefilter_->AllPotentials(present, &possible);
     if (possible.empty()) return;
   }
+  // A line is matched without its carriage return, where "$" of the whole text would not see
+  // the line's end, and \A and \z are the ends of each line, not of the text: in such cases
+  // every line is matched in full.
+  const bool every_line = text_edges_ || (may_end_at_line_end_ &&
+                                          std::memchr(text.data(), '\r', text.size()) != nullptr);
+  const auto next_hit = [&](std::size_t from, ByteRange& hit) {
+    if (every_line) {
+      if (from > hay.size()) return false;
+      hit = {from, from};
+      return true;
+    }
+    return raw ? find_raw(hay, from, hit) : find(hay, from, hit);
+  };
   // The key has the text's line feeds, so the n-th line of one is the n-th line of the other.
   std::size_t hay_line_start = 0, hay_line_no = 1;
   std::size_t text_line_start = 0, text_line_no = 1;
   std::size_t pos = 0;
   ByteRange hit{};
-  while (find(hay, pos, hit)) {
+  while (next_hit(pos, hit)) {
+    if (stop && stop()) return;
     for (;;) {
       const void* nl = std::memchr(hay.data() + hay_line_start, '\n', hit.begin - hay_line_start);
       if (nl == nullptr) break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,8 +56,10 @@ class TextMatcher {
   // is reused between calls to spare allocations.
   using LineVisitor =
       std::function<void(std::size_t line, std::string_view text, const std::vector<ByteRange>&)>;
+  // `stop` is asked before every line that is matched in full: true leaves the text there.
   void for_each_matching_line(std::string_view text, bool needs_full_key, std::string& scratch,
-                              const LineVisitor& visit) const;
+                              const LineVisitor& visit,
+                              const std::function<bool()>& stop = {}) const;
 
   bool case_sensitive() const { return !folding_; }
   // The code points a text must be checked for before the cheap key may stand in for the full
@@ -67,18 +70,33 @@ class TextMatcher {
   TextMatcher() = default;
   // The first match in `hay` at or after `from`, in the key space when folding.
   bool find(std::string_view hay, std::size_t from, ByteRange& found) const;
+  // Where a match of the key could begin in `text` itself, whose watched code points (see
+  // fold_watch) are absent: a line without such a place has no match, and a line with one is
+  // matched in full. Never misses a match; may find places that are not.
+  bool find_raw(std::string_view text, std::size_t from, ByteRange& found) const;
+  bool atom_present(std::size_t atom, std::string_view hay, bool raw) const;
 
   bool folding_ = false;
   bool whole_word_ = false;
-  bool lowering_is_idle_ = false;    // folding a fixed needle without ASCII letters
-  std::string needle_;               // fixed strings: the needle (its search key when folding)
-  std::unique_ptr<re2::RE2> regex_;  // regular expressions
+  bool lowering_is_idle_ = false;     // folding a fixed needle without ASCII letters
+  bool may_end_at_line_end_ = false;  // a pattern with "$" in it
+  bool text_edges_ = false;           // a pattern with \A or \z in it
+  std::string needle_;                // fixed strings: the needle (its search key when folding)
+  std::unique_ptr<re2::RE2> regex_;   // regular expressions
+  // Without case: the needle, or a pattern made of the characters it lists, written for text
+  // that is not folded, each character widened to a class of itself and of the characters
+  // whose key is that character alone.
+  std::unique_ptr<re2::RE2> raw_;
   std::shared_ptr<const CodePointSet> watch_;
   // Without case: the literal pieces one of which a text's key must hold for the pattern to
   // match there, so that most notes are passed over without running the pattern.
   std::unique_ptr<re2::FilteredRE2> prefilter_;
   std::vector<std::string> atoms_;
+  std::vector<std::unique_ptr<re2::RE2>> raw_atoms_;  // the same, found in any ASCII case
 };
+
+// The memory RE2 may use for one pattern; a pattern that needs more is refused.
+inline constexpr std::int64_t kRegexMemoryBudget = 64 << 20;
 
 // The pattern with its literal characters replaced by their search keys (escapes, class names
 // and group flags kept), each key character that is a pattern operator escaped: what a

@@ -1,7 +1,6 @@
 #include "core/search/text_search.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +14,9 @@
 #include <utility>
 
 #include "core/files/file_commands.h"
-#include "core/search/utf8_scan.h"
 #include "core/files/text_encoding.h"
-#include "core/common/unique_fd.h"
+#include "core/search/note_reader.h"
+#include "core/search/utf8_scan.h"
 
 namespace scrivlet {
 namespace {
@@ -28,12 +27,11 @@ constexpr int kWorkerNice = 10;
 // A batch goes out when this long has passed since the last one (the first match goes at once).
 constexpr auto kBatchInterval = std::chrono::milliseconds(40);
 
-// Large enough for most notes in one read.
-constexpr std::size_t kFirstRead = 256 * 1024;
+// Working space above this is given back after the note that needed it.
+constexpr std::size_t kKeptBuffer = 4 << 20;
 
 struct NoteFile {
   std::string path;
-  bool regular;  // known from the folder listing to be a regular file
   bool operator<(const NoteFile& other) const { return path < other.path; }
 };
 
@@ -67,40 +65,12 @@ std::vector<NoteFile> note_files(const std::string& root, const std::function<bo
       if (folder_entry) {
         stack.push_back(std::move(path));
       } else if (has_note_extension(name)) {
-        files.push_back({std::move(path), e->d_type == DT_REG});
+        files.push_back({std::move(path)});
       }
     }
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-enum class ReadOutcome { kRead, kUnreadable };
-
-// Reads the whole file into `buffer` (grown as needed, never shrunk); `size` is its length.
-// A regular file answers a short read only at its end, so a small note costs one read; other
-// kinds of file (a FIFO named like a note) are refused without waiting on them.
-ReadOutcome read_whole(const NoteFile& note, std::string& buffer, std::size_t& size) {
-  UniqueFd fd(::open(note.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return ReadOutcome::kUnreadable;
-  if (!note.regular) {
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadOutcome::kUnreadable;
-  }
-  if (buffer.size() < kFirstRead) buffer.resize(kFirstRead);
-  size = 0;
-  for (;;) {
-    if (size == buffer.size()) buffer.resize(buffer.size() * 2);
-    const std::size_t want = buffer.size() - size;
-    const ssize_t n = ::read(fd.get(), buffer.data() + size, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ReadOutcome::kUnreadable;
-    }
-    size += static_cast<std::size_t>(n);
-    if (static_cast<std::size_t>(n) < want) break;
-  }
-  return ReadOutcome::kRead;
 }
 
 // Collects the notes the workers find and hands them on in batches.
@@ -140,50 +110,75 @@ struct Shared {
   const TextMatcher& matcher;
   const TextSearchHooks& hooks;
   const std::vector<NoteFile>& files;
+  const NoteReadLimits& limits;
   Batches& batches;
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> reported_lines{0};
   std::atomic<bool> stopped{false};
 };
 
+// True once this search is to stop: a newer search has started, or a worker saw that.
+bool should_stop(Shared& shared) {
+  if (shared.stopped.load(std::memory_order_relaxed)) return true;
+  if (shared.hooks.stop && shared.hooks.stop()) {
+    shared.stopped = true;
+    return true;
+  }
+  return false;
+}
+
 void work(Shared& shared, TextSearchTotals& totals) {
   std::string buffer, scratch;
   const CodePointSet* watch = shared.matcher.fold_watch();
+  const std::function<bool()> stop = [&] { return should_stop(shared); };
   for (;;) {
-    if (shared.stopped.load(std::memory_order_relaxed)) return;
-    if (shared.hooks.stop && shared.hooks.stop()) {
-      shared.stopped = true;
-      return;
-    }
+    if (should_stop(shared)) return;
     const std::size_t index = shared.next.fetch_add(1);
     if (index >= shared.files.size()) return;
     const NoteFile& file = shared.files[index];
-    std::size_t size = 0;
-    if (read_whole(file, buffer, size) != ReadOutcome::kRead) {
+    Json lines = Json::array();
+    std::uint64_t line_count = 0, match_count = 0;
+    bool utf8 = true;
+    const NoteRead read = read_note_lines(
+        file.path, shared.limits, buffer, stop, [&](std::string_view text, std::size_t first) {
+          const Utf8Scan scan = scan_utf8(text, watch);
+          if (!scan.valid) {
+            utf8 = false;
+            return false;
+          }
+          shared.matcher.for_each_matching_line(
+              text, scan.watched, scratch,
+              [&](std::size_t line_no, std::string_view line,
+                  const std::vector<ByteRange>& ranges) {
+                ++line_count;
+                match_count += ranges.size();
+                if (lines.size() >= kMaxLinesPerNote ||
+                    shared.reported_lines.fetch_add(1) >= kMaxReportedLines) {
+                  totals.truncated = true;
+                  return;
+                }
+                lines.push_back(line_json(first + line_no - 1, line, ranges));
+              },
+              stop);
+          return !should_stop(shared);
+        });
+    if (buffer.size() > kKeptBuffer) std::string().swap(buffer);
+    if (scratch.size() > kKeptBuffer) std::string().swap(scratch);
+    if (read == NoteRead::kUnreadable) {
       ++totals.unreadable;
       continue;
     }
-    const std::string_view text(buffer.data(), size);
     ++totals.notes_searched;
-    const Utf8Scan scan = scan_utf8(text, watch);
-    if (!scan.valid) {
+    if (!utf8) {
       ++totals.skipped_not_utf8;
       continue;
     }
-    Json lines = Json::array();
-    std::uint64_t line_count = 0, match_count = 0;
-    shared.matcher.for_each_matching_line(
-        text, scan.watched, scratch,
-        [&](std::size_t line_no, std::string_view line, const std::vector<ByteRange>& ranges) {
-          ++line_count;
-          match_count += ranges.size();
-          if (lines.size() >= kMaxLinesPerNote ||
-              shared.reported_lines.fetch_add(1) >= kMaxReportedLines) {
-            totals.truncated = true;
-            return;
-          }
-          lines.push_back(line_json(line_no, line, ranges));
-        });
+    if (read == NoteRead::kTooLarge) {
+      ++totals.skipped_too_large;
+      continue;
+    }
+    // A note cut short by a stop is not reported: its lines may be incomplete.
+    if (read == NoteRead::kStopped) return;
     if (line_count == 0) continue;
     ++totals.notes_matched;
     totals.lines_matched += line_count;
@@ -214,6 +209,7 @@ Json to_json(const TextSearchTotals& t) {
   j["matches"] = t.matches;
   j["skipped_not_utf8"] = t.skipped_not_utf8;
   j["unreadable"] = t.unreadable;
+  j["skipped_too_large"] = t.skipped_too_large;
   j["truncated"] = t.truncated;
   j["cancelled"] = t.cancelled;
   return j;
@@ -247,12 +243,12 @@ Json line_json(std::size_t line_no, std::string_view line, const std::vector<Byt
 }
 
 TextSearchTotals search_text(const std::string& root, const TextMatcher& matcher,
-                             const TextSearchHooks& hooks) {
+                             const TextSearchHooks& hooks, const NoteReadLimits& limits) {
   TextSearchTotals totals;
   if (root.find('\0') != std::string::npos) return totals;
   const std::vector<NoteFile> files = note_files(root, hooks.stop);
   Batches batches(hooks.batch);
-  Shared shared{matcher, hooks, files, batches};
+  Shared shared{matcher, hooks, files, limits, batches};
   const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
   const std::size_t count =
       std::min<std::size_t>({cores, 16, std::max<std::size_t>(1, files.size())});
@@ -271,6 +267,7 @@ TextSearchTotals search_text(const std::string& root, const TextMatcher& matcher
     totals.matches += p.matches;
     totals.skipped_not_utf8 += p.skipped_not_utf8;
     totals.unreadable += p.unreadable;
+    totals.skipped_too_large += p.skipped_too_large;
     totals.truncated = totals.truncated || p.truncated;
   }
   totals.cancelled = shared.stopped.load() || (hooks.stop && hooks.stop());

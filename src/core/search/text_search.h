@@ -9,6 +9,7 @@
 
 #include "core/channel/json.h"
 #include "core/common/result.h"
+#include "core/search/note_reader.h"
 #include "core/search/text_matcher.h"
 
 namespace scrivlet {
@@ -25,8 +26,11 @@ struct TextSearchTotals {
   std::uint64_t matches = 0;
   std::uint64_t skipped_not_utf8 = 0;  // notes that are not UTF-8: skipped, never shown
   std::uint64_t unreadable = 0;        // notes that could not be opened or read
-  bool truncated = false;              // some matching lines were counted but not sent
-  bool cancelled = false;              // a newer search stopped this one
+  // Notes with a line too long to hold, or that read on past the size they reported (such as
+  // files under /proc): skipped, never shown.
+  std::uint64_t skipped_too_large = 0;
+  bool truncated = false;  // some matching lines were counted but not sent
+  bool cancelled = false;  // a newer search stopped this one
 };
 
 Json to_json(const TextSearchTotals& totals);
@@ -38,13 +42,13 @@ struct TextSearchHooks {
   // UTF-16 code units so that the page can use them directly. Called from worker threads, one
   // call at a time.
   std::function<void(Json notes)> batch;
-  // Polled between notes: true stops the search.
+  // Polled between notes and between the pieces of a note: true stops the search.
   std::function<bool()> stop;
 };
 
 // The notes under `root` that match. A root that is not a folder finds nothing.
 TextSearchTotals search_text(const std::string& root, const TextMatcher& matcher,
-                             const TextSearchHooks& hooks);
+                             const TextSearchHooks& hooks, const NoteReadLimits& limits = {});
 
 // One matching line as sent to the page (see TextSearchHooks::batch).
 Json line_json(std::size_t line_no, std::string_view line, const std::vector<ByteRange>& ranges);

@@ -43,6 +43,7 @@ export function summaryText(totals) {
   else parts.push('无结果');
   if (t.truncated) parts.push('仅列出前面的匹配行');
   if (Number(t.skipped_not_utf8) > 0) parts.push(`已跳过 ${t.skipped_not_utf8} 个非 UTF-8 文件`);
+  if (Number(t.skipped_too_large) > 0) parts.push(`已跳过 ${t.skipped_too_large} 个过大的文件`);
   if (Number(t.unreadable) > 0) parts.push(`${t.unreadable} 个文件无法读取`);
   return parts.join('，');
 }

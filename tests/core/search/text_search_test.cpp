@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,6 +68,9 @@ TEST(TextMatcher, MatchesByTheRules) {
       {"word: Latin beside CJK", "中文abc文", "abc", kWord, "中文«abc»文"},
       {"word: kana", "カタカナです", "カナ", kWord, "カタ«カナ»です"},
       {"word: accented letter joins", "café cafe", "caf", kWord, "café cafe"},
+      {"word: a combining mark joins", "cafe\u0301 cafe", "cafe", kWord, "cafe\u0301 «cafe»"},
+      {"fold: full-width letters in a word", "ＴＯＤＯ（整理） todo", "todo", kWord,
+       "«ＴＯＤＯ»（整理） «todo»"},
       {"regex: digits", "id: 42, id: 7", R"(id: \d+)", kExactRegex, "«id: 42», «id: 7»"},
       {"regex: Unicode digits", "编号：４２", R"(\d+)", kExactRegex, "编号：«４２»"},
       {"regex: Unicode spaces", "a\u3000b", R"(a\sb)", kExactRegex, "«a\u3000b»"},
@@ -94,6 +101,8 @@ TEST(TextMatcher, RefusesBadQueries) {
       {"\u00AD", kFolded, "搜索内容为空"},  // a query that folds away entirely
       {"(abc", kRegex, "正则表达式无效: missing ): (abc"},
       {"a**", kExactRegex, "正则表达式无效: bad repetition operator: **"},
+      // Too large for the memory budget: refused at once rather than left to run.
+      {R"([\p{Han}\pL\pN]{300}z)", kRegex, "正则表达式无效: 表达式过于复杂，超出内存上限"},
   };
   for (const auto& c : cases) {
     auto matcher = TextMatcher::make(c.query, c.options);
@@ -129,27 +138,39 @@ TEST(TextMatcher, FindsLinesOfAWholeText) {
   }
 }
 
-// A fixed needle searched without case takes the ASCII-lowered text where the scan saw none of
-// the folding code points that could take part in a match; it must find what the full key finds.
-TEST(TextMatcher, CheapKeyFindsWhatTheFullKeyFinds) {
+// Without case, a text holding none of the watched code points is searched as it is, and only the
+// lines found there are matched by their keys; it must find what matching by the full key finds.
+TEST(TextMatcher, UnfoldedTextFindsWhatTheFullKeyFinds) {
   const struct {
     const char* text;
     const char* query;
-    bool cheap;         // whether the cheap key is taken
+    TextSearchOptions options;
+    bool unfolded;      // whether the text is searched as it is
     std::size_t lines;  // lines found
   } cases[] = {
-      {"中文，全角逗号\nSerendipity，again", "serendipity", true, 1},
-      {"ＳＥＲＥＮＤＩＰＩＴＹ，\nx", "serendipity", false, 1},
-      {"ser\u00ADendipity，", "serendipity", false, 1},  // a soft hyphen joins the word
-      {"Straße，", "strasse", false, 1},
-      {"a,b，c", "a,b", false, 1},  // the full-width comma folds to a comma of the needle
-      {"ｱ 量子，纠缠", "量子", true, 1},
+      {"中文，全角逗号\nSerendipity，again", "serendipity", kFolded, true, 1},
+      {"ＳＥＲＥＮＤＩＰＩＴＹ，\nx", "serendipity", kFolded, true, 1},
+      {"ser\u00ADendipity，", "serendipity", kFolded, false, 1},  // a soft hyphen joins the word
+      {"Straße，", "strasse", kFolded, false, 1},
+      {"ǅungla Ǆ", "dž", kFolded, false, 1},
+      {"a,b，c", "a,b", kFolded, true, 1},  // the full-width comma folds to a comma of the needle
+      {"ｱ 量子，纠缠", "量子", kFolded, true, 1},
+      {"300 K\nk", "k", kFolded, true, 2},  // the Kelvin sign
+      {"x\nthe Budget Report，ＴＯＤＯ", R"((meeting|budget)\sreport)", kRegex, true, 1},
+      {"ＢＵＤＧＥＴ　ｒｅｐｏｒｔ", R"((meeting|budget)\sreport)", kRegex, true, 1},
+      {"Straße", "stra(ss|x)e", kRegex, false, 1},
+      {"budget\u00ADreport", "budget.report", kRegex, false, 0},
+      {"id ４２，and ①\n２０２４", R"(\d+)", kRegex, true, 2},
+      {"Ｘ-ray，x-ray", "[a-z]-ray", kRegex, true, 1},
+      {"year ２０２４", "20[0-9]{2}", kWordRegex, true, 1},
+      {"plain ascii Text", "[a-z]+ t", kRegex, true, 1},
+      {"ＴＯＤＯ（整理）", "todo", kWord, true, 1},
   };
   for (const auto& c : cases) {
-    auto matcher = TextMatcher::make(c.query, kFolded);
-    ASSERT_TRUE(matcher);
+    auto matcher = TextMatcher::make(c.query, c.options);
+    ASSERT_TRUE(matcher) << c.query;
     const Utf8Scan scan = scan_utf8(c.text, matcher->fold_watch());
-    EXPECT_EQ(!scan.watched, c.cheap) << c.text;
+    EXPECT_EQ(!scan.watched, c.unfolded) << c.text;
     auto lines = [&](bool full) {
       std::vector<std::string> out;
       std::string scratch;
@@ -161,6 +182,24 @@ TEST(TextMatcher, CheapKeyFindsWhatTheFullKeyFinds) {
     };
     EXPECT_EQ(lines(scan.watched), lines(true)) << c.text;
     EXPECT_EQ(lines(true).size(), c.lines) << c.text;
+  }
+}
+
+// Matching a whole text finds the lines that matching each line on its own finds, also where the
+// pattern looks at the ends of lines of a text with carriage returns.
+TEST(TextMatcher, WholeTextAgreesWithLineByLine) {
+  const std::string text = "one foo\r\ntwo foo\r\nfoo three\n";
+  for (const char* query : {"foo$", R"(\Afoo)", R"(foo\z)"}) {
+    auto matcher = TextMatcher::make(query, kRegex);
+    ASSERT_TRUE(matcher) << query;
+    std::vector<std::size_t> found;
+    std::string scratch;
+    matcher->for_each_matching_line(
+        text, true, scratch, [&](std::size_t no, auto, const auto&) { found.push_back(no); });
+    const std::vector<std::size_t> expected = std::string_view(query) == R"(\Afoo)"
+                                                  ? std::vector<std::size_t>{3}
+                                                  : std::vector<std::size_t>{1, 2};
+    EXPECT_EQ(found, expected) << query;
   }
 }
 
@@ -311,6 +350,80 @@ TEST(TextSearch, SearchesNotesOfATreeAndCountsWhatItSkips) {
   notes.clear();
   EXPECT_TRUE(search_text(dir.path(), *matcher, hooks).cancelled);
   EXPECT_TRUE(notes.empty());
+}
+
+// Every note's matching lines, by path, as "line:marked text".
+std::map<std::string, std::vector<std::string>> found_lines(const std::string& root,
+                                                            const TextMatcher& matcher,
+                                                            const NoteReadLimits& limits,
+                                                            TextSearchTotals& totals) {
+  std::map<std::string, std::vector<std::string>> out;
+  TextSearchHooks hooks;
+  hooks.batch = [&](Json batch) {
+    for (auto& n : batch) {
+      for (auto& l : n["lines"]) {
+        out[n["path"]].push_back(std::to_string(l["line"].get<int>()) + ":" +
+                                 l["text"].get<std::string>() + l["ranges"].dump());
+      }
+    }
+  };
+  totals = search_text(root, matcher, hooks, limits);
+  return out;
+}
+
+// Notes are read a piece at a time: a note searched in pieces far smaller than itself finds the
+// lines it finds when read in one go, files that are not regular notes or read on without end are
+// passed over without waiting on them, and a line over the limit skips its note.
+TEST(TextSearch, ReadsNotesInPiecesAndRefusesWhatCannotBeReadWhole) {
+  testing::TempDir dir;
+  std::string big;
+  for (int i = 1; i <= 400; ++i) {
+    big += "line " + std::to_string(i) + (i % 37 == 0 ? " the NEEDLE" : " filler") + "\r\n";
+  }
+  big += std::string(300, 'x') + " needle at the end without a line feed";
+  dir.file("big.md", big);
+  dir.file("long.md", std::string(5000, 'y') + " needle\n");
+  ASSERT_EQ(::mkfifo((dir / "pipe.md").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/proc/self/pagemap", (dir / "x.md").c_str()), 0);
+  auto matcher = TextMatcher::make("needle", kFolded);
+  ASSERT_TRUE(matcher);
+
+  TextSearchTotals whole, pieces;
+  const auto in_one_go = found_lines(dir.path(), *matcher, NoteReadLimits{}, whole);
+  const auto small = found_lines(dir.path(), *matcher, NoteReadLimits{64, 4096, 1024}, pieces);
+  ASSERT_EQ(in_one_go.count(dir / "big.md"), 1U);
+  EXPECT_EQ(in_one_go.at(dir / "big.md").size(), 11U);
+  EXPECT_EQ(in_one_go.at(dir / "big.md").front(), "37:line 37 the NEEDLE[[12,18]]");
+  EXPECT_EQ(small.at(dir / "big.md"), in_one_go.at(dir / "big.md"));
+  EXPECT_EQ(in_one_go.count(dir / "long.md"), 1U);
+  EXPECT_EQ(small.count(dir / "long.md"), 0U);
+  EXPECT_EQ(whole.unreadable, 1U);         // the FIFO
+  EXPECT_EQ(whole.skipped_too_large, 1U);  // the endless file behind the link
+  EXPECT_EQ(pieces.unreadable, 1U);
+  EXPECT_EQ(pieces.skipped_too_large, 2U);  // and the long line
+  EXPECT_EQ(to_json(pieces)["skipped_too_large"], 2);
+}
+
+// A newer search stops an older one inside a note, between its pieces, and the note it was in is
+// not reported half searched.
+TEST(TextSearch, StopsInsideANote) {
+  testing::TempDir dir;
+  std::string note;
+  for (int i = 0; i < 2000; ++i) note += "some text of a long note\n";
+  dir.file("one.md", note + "needle\n");
+  auto matcher = TextMatcher::make("needle", kFolded);
+  ASSERT_TRUE(matcher);
+  // The folder walk and the worker each ask once before the note is opened; from then on only
+  // the reading of the note asks.
+  int asked = 0;
+  TextSearchHooks hooks;
+  std::vector<Json> notes;
+  hooks.batch = [&](Json batch) { notes.push_back(std::move(batch)); };
+  hooks.stop = [&] { return ++asked > 3; };
+  const TextSearchTotals totals = search_text(dir.path(), *matcher, hooks, NoteReadLimits{256});
+  EXPECT_TRUE(totals.cancelled);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(totals.notes_matched, 0U);
 }
 
 TEST(SearchTextCommand, AnswersBadArgumentsAndPatternsAtOnce) {

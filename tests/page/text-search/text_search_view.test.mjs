@@ -24,5 +24,9 @@ test('the summary says what was found and what was skipped', () => {
     summaryText({ notes_matched: 1, matches: 1, skipped_not_utf8: 3, truncated: true }),
     '1 篇笔记中找到 1 处，仅列出前面的匹配行，已跳过 3 个非 UTF-8 文件',
   );
+  assert.equal(
+    summaryText({ notes_matched: 0, matches: 0, skipped_too_large: 2, unreadable: 1 }),
+    '无结果，已跳过 2 个过大的文件，1 个文件无法读取',
+  );
   assert.equal(summaryText({ notes_matched: 0, matches: 0 }), '无结果');
 });
