@@ -225,26 +225,10 @@ Result<TextMatcher> TextMatcher::make(std::string_view query, const TextSearchOp
       // text's ASCII-lowered form: lowering changes no byte such a match can cover.
       m.lowering_is_idle_ = std::none_of(m.needle_.begin(), m.needle_.end(),
                                          [](char c) { return c >= 'a' && c <= 'z'; });
-      CodePointSet needle_chars;
-      bool plain = m.lowering_is_idle_;
-      for (std::size_t i = 0; i < m.needle_.size();) {
-        const Utf8Char ch = decode_utf8(m.needle_, i);
-        needle_chars.add(ch.code_point);
-        plain = plain && folding_to_alone(ch.code_point).empty();
-        i += ch.length;
-      }
-      auto raw =
-          plain ? nullptr
-                : std::make_unique<re2::RE2>(raw_needle_pattern(m.needle_), regex_options(false));
-      if (raw && raw->ok()) {
-        // The pattern lists the characters whose key is one character of the needle, so the
-        // text is folded only for those whose key is longer or empty.
-        m.raw_ = std::move(raw);
-        m.watch_ = std::make_shared<const CodePointSet>(
-            folding_whose_key_holds([&](char32_t c) { return needle_chars.has(c); }, false));
-      } else {
-        m.watch_ = std::make_shared<const CodePointSet>(folding_that_can_match(m.needle_));
-      }
+      // A needle is searched for in the text with its ASCII capitals lowered wherever the text
+      // holds none of the folding code points that could take part in a match: one copy and a
+      // memmem, faster than any pattern that lists the other forms of its characters.
+      m.watch_ = std::make_shared<const CodePointSet>(folding_that_can_match(m.needle_));
     }
     return m;
   }
