@@ -4,7 +4,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, stopHostProcesses } from './webdriver.mjs';
+import { eventually, startHost, stopHostProcesses } from './webdriver.mjs';
 
 const CTRL = '\uE009';
 const hosts = [];
@@ -79,12 +79,15 @@ test('open notes follow changes on disk; the program’s own saves change nothin
   fs.writeFileSync(note, lines.join('\n') + '\n');
   assert.equal(await open(host, note), true);
   await page('window.__test.jumpTo(window.__test.getDoc().indexOf("line 200"))');
-  await new Promise((r) => setTimeout(r, 1000)); // the shell watches the file from now on
   const before = await page('return [document.querySelector("#editor .cm-scroller").scrollTop, document.querySelector("#editor .cm-activeLine").textContent]');
 
-  // Another program appends: the clean tab reloads, the cursor's line and the scroll stay.
-  fs.appendFileSync(note, 'appended elsewhere\n');
-  await s.waitFor('return window.__test.getDoc().endsWith("appended elsewhere\\n")');
+  // Another program appends: the clean tab reloads, the cursor's line and the scroll stay. The
+  // shell starts watching a moment after the note opened, so the append is made again until the
+  // tab has followed one.
+  await eventually(async () => {
+    fs.appendFileSync(note, 'appended elsewhere\n');
+    await s.waitFor('return window.__test.getDoc().endsWith("appended elsewhere\\n")', [], 3000);
+  }, 60000);
   const reloaded = await page('return [document.querySelector("#editor .cm-scroller").scrollTop, document.querySelector("#editor .cm-activeLine").textContent, window.__test.getTabs()[1].dirty]');
   assert.deepEqual(reloaded, [...before, false]);
 

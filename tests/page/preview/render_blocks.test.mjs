@@ -396,6 +396,10 @@ test('a window is filled a slice per frame: rendered in one task, put in after t
   let callbacks = [];
   paced.requestAnimationFrame = (fn) => callbacks.push(fn);
   paced.cancelAnimationFrame = () => {};
+  // Frames come only when the test draws one: the wait for a frame that never comes must not run
+  // out between two of them on a busy machine.
+  paced.setTimeout = () => 0;
+  paced.clearTimeout = () => {};
   const clock = { t: 0 };
   // One frame: its callbacks run, its layout and paint take `paintMs`, then the tasks queued
   // meanwhile run.
@@ -449,6 +453,10 @@ test('bringing a far block into the window puts in a bounded amount at once, fro
   let callbacks = [];
   paced.requestAnimationFrame = (fn) => callbacks.push(fn);
   paced.cancelAnimationFrame = () => {};
+  // Frames come only when the test draws one: the wait for a frame that never comes must not run
+  // out between two of them on a busy machine.
+  paced.setTimeout = () => 0;
+  paced.clearTimeout = () => {};
   const frame = async () => {
     const due = callbacks;
     callbacks = [];
