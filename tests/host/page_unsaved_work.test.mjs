@@ -117,3 +117,29 @@ test('open notes follow changes on disk; the program’s own saves change nothin
   assert.equal(gone, '「c.md」已在磁盘上删除，标签页中的内容尚未保存');
   assert.deepEqual((await page('return window.__test.recovery.tabs()'))[1], { name: 'c.md', path: note, dirty: true, doc: 'my unsaved words\n' });
 });
+
+test('with autosave on, typing in a note from disk writes it after the pause and leaves its tab clean', async () => {
+  const host = await start();
+  const s = host.session;
+  const page = (script, args) => s.execute(script, args);
+  const click = async (css) => s.click(await s.findElement(css));
+  // Switched on in the settings, as a user does.
+  await click('#btn-settings');
+  await s.waitFor('return !document.getElementById("settings-panel").hidden');
+  await click('#set-autosave');
+  await s.waitFor('return JSON.parse(localStorage.getItem("dbe-settings") || "{}").autosave === true');
+  await click('.modal-done');
+
+  const dir = fs.mkdtempSync(path.join(host.dirs.tmp, 'autosaved-'));
+  const note = path.join(dir, 'auto.md');
+  fs.writeFileSync(note, 'first line\n');
+  assert.equal(await open(host, note), true);
+  await page('window.__test.cursorToEnd()');
+  const keys = [...'typed'].flatMap((k) => [{ type: 'keyDown', value: k }, { type: 'keyUp', value: k }]);
+  await s.actions([{ type: 'key', id: 'kb', actions: keys }]);
+  await s.waitFor('return window.__test.getDoc() === "first line\\ntyped"');
+
+  // No save command: the text reaches the disk by itself, and the tab is clean then.
+  await eventually(async () => assert.equal(fs.readFileSync(note, 'utf8'), 'first line\ntyped'), 60000);
+  await s.waitFor('return window.__test.getTabs().find((t) => t.name === "auto.md")?.dirty === false');
+});
