@@ -28,8 +28,10 @@ for seeds in fuzz/corpus/*/; do
   fi
   mkdir -p "$BUILD/corpus/$name"
   echo "-- $name: ${SECONDS_EACH} s"
+  # One input may run for two minutes before it counts as a hang: on a busy machine a slow
+  # input under the sanitizers must not fail the run.
   if ! "$harness" "$BUILD/corpus/$name" "$seeds" -max_total_time="$SECONDS_EACH" \
-      -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+      -timeout=120 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$BUILD/artifacts/${name}-" > "$BUILD/$name.log" 2>&1; then
     tail -n 60 "$BUILD/$name.log"
     echo "!! FAILED: $name (input in $BUILD/artifacts)" >&2

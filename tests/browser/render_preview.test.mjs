@@ -119,12 +119,10 @@ test('the preview waits for an input-method composition to end', async () => {
     return document.getElementById('preview').textContent;
   });
   assert.equal(during.trim(), '起始');
-  const afterEnd = await page.evaluate(async () => {
+  await page.evaluate(() => {
     window.__render.view.contentDOM.dispatchEvent(new CompositionEvent('compositionend', { data: '中文输入' }));
-    await new Promise((r) => setTimeout(r, 200));
-    return document.getElementById('preview').textContent;
   });
-  assert.equal(afterEnd.trim(), '起始中文输入');
+  await page.waitForFunction(() => document.getElementById('preview').textContent.trim() === '起始中文输入');
 });
 
 // The first diagram's node fill as drawn: mermaid's default theme fills nodes light lavender,
@@ -176,14 +174,22 @@ test('split mode scroll sync brings the top line to the preview top', async () =
       return document.querySelector(s).getBoundingClientRect().top - pane.getBoundingClientRect().top;
     }, sel);
   // Scroll the editor so that the heading's line is the top line.
-  const topLine = await page.evaluate(async () => {
-    const { view, EditorView, scrollSync } = window.__render;
+  await page.evaluate(() => {
+    const { view, EditorView } = window.__render;
     const line = view.state.doc.line(61);
     view.dispatch({ effects: EditorView.scrollIntoView(line.from, { y: 'start', yMargin: 0 }) });
-    await new Promise((r) => setTimeout(r, 100));
-    return scrollSync.topLineText();
   });
-  assert.equal(topLine, '## 目标标题 Target');
+  // The scroll lands after the editor's next measure, and the preview follows after that: both
+  // are waited for, then checked (a wait that runs out still reports what was there).
+  await page.waitForFunction(() => window.__render.scrollSync.topLineText() === '## 目标标题 Target').catch(() => {});
+  assert.equal(await page.evaluate(() => window.__render.scrollSync.topLineText()), '## 目标标题 Target');
+  await page
+    .waitForFunction(() => {
+      const pane = document.getElementById('preview-pane');
+      const top = document.querySelector('#preview h2').getBoundingClientRect().top - pane.getBoundingClientRect().top;
+      return Math.abs(top - 8) <= 1;
+    })
+    .catch(() => {});
   const offset = await offsetOf('#preview h2');
   assert.ok(Math.abs(offset - 8) <= 1, `heading ${offset} px below the pane top`);
   // In preview mode the editor's scrolling leaves the preview alone.

@@ -146,7 +146,7 @@ test('a book read through the dialog, the contents, the keys and its links, neve
   // system browser, a relative link opens the chapter; the page never navigates.
   for (const id of ['js', 'odd']) await click(`#preview #user-content-${id}`);
   await click('#preview #user-content-ext');
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + 30000;
   while (!opener.opened().includes('https://example.org/book') && Date.now() < deadline) await sleep(100);
   assert.deepEqual(opener.opened(), ['https://example.org/book']);
   await click('#preview #user-content-rel');

@@ -99,7 +99,7 @@ test('a note opened from the desktop becomes a tab of the running window', async
   const note = path.join(notes, '桌面打开.mkd');
   fs.writeFileSync(note, '# 来自桌面\n');
   execFileSync('gio', ['open', note], { env: userEnv() });
-  await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "桌面打开.mkd")', [], 15000);
+  await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "桌面打开.mkd")', [], 30000);
   assert.equal(await host.session.execute('return window.__test.getDoc()'), '# 来自桌面\n');
 
   // A second start with several files: they open in order; a missing one reports the read failure.
@@ -113,11 +113,11 @@ test('a note opened from the desktop becomes a tab of the running window', async
   });
   const exited = new Promise((r) => second.on('exit', r));
   await host.session
-    .waitFor('return document.getElementById("stat-save").textContent.startsWith("读取失败: No such file or directory")', [], 15000)
+    .waitFor('return document.getElementById("stat-save").textContent.startsWith("读取失败: No such file or directory")', [], 30000)
     .catch(async (e) => {
       throw new Error(`${e.message}; status bar: ${await host.session.execute('return document.getElementById("stat-save").textContent')}`);
     });
-  await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "b.md")', [], 15000);
+  await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "b.md")', [], 30000);
   assert.deepEqual((await tabNames()).slice(-3), ['桌面打开.mkd', 'a.md', 'b.md']);
   assert.equal(await Promise.race([exited, sleep(5000).then(() => 'still running')]), 0, 'the second start hands over and ends');
 });

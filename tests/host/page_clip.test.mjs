@@ -45,7 +45,7 @@ test('an address pasted into the clip dialog opens the article as an unsaved tab
   assert.equal(await page('return document.getElementById("clip-panel").hidden'), false);
   await s.sendKeys(await s.findElement('#clip-url'), `  ${url}  `);
   await s.click(await s.findElement('#btn-clip-go'));
-  await s.waitFor('return !!document.querySelector("#tabs .tab.dirty") && document.getElementById("clip-panel").hidden', [], 20000);
+  await s.waitFor('return !!document.querySelector("#tabs .tab.dirty") && document.getElementById("clip-panel").hidden', [], 30000);
   assert.equal(
     await page('return window.__test.getDoc()'),
     `# 周报\n\n> 来源：${url}\n\n## 本周\n\n完成了**剪藏**，见 [说明](https://a.example/)。\n\n${'足够长的正文，'.repeat(10)}\n`,
@@ -76,7 +76,7 @@ function secretCopy(text) {
 
 const history = () => page('return window.__test.clip.list().map((e) => e.text)');
 const waitForTop = (text) =>
-  host.session.waitFor('return window.__test.clip.list()[0]?.text === arguments[0]', [text], 10000);
+  host.session.waitFor('return window.__test.clip.list()[0]?.text === arguments[0]', [text], 30000);
 
 test('the history records plain copies only: not a secret one, not one made while paused', async () => {
   const s = host.session;
@@ -86,7 +86,9 @@ test('the history records plain copies only: not a secret one, not one made whil
 
   await secretCopy('hunter2 secret');
   assert.deepEqual(await s.shell('clipboard.read'), { ok: true, value: { text: null, secret: true } });
-  await sleep(2 * POLL_MS); // two polls see the secret on the clipboard
+  // Two polls see the secret on the clipboard.
+  const seen = await page('return window.__test.clip.handledReads()');
+  await s.waitFor('return window.__test.clip.handledReads() >= arguments[0] + 2', [seen], 30000);
   await xclipCopy('plain copy 2');
   await waitForTop('plain copy 2');
   assert.deepEqual(await history(), ['plain copy 2', 'plain copy 1']);
@@ -98,7 +100,8 @@ test('the history records plain copies only: not a secret one, not one made whil
   await xclipCopy('copied while paused');
   await sleep(2 * POLL_MS);
   await s.click(await s.findElement('#clip-pause'));
-  await sleep(POLL_MS); // resuming takes the clipboard as it is first
+  // Resuming takes the clipboard as it is first; polling starts after that.
+  await s.waitFor('return window.__test.clip.capturing()', [], 30000);
   await xclipCopy('plain copy 3');
   await waitForTop('plain copy 3');
   assert.deepEqual(await history(), ['plain copy 3', 'plain copy 2', 'plain copy 1']);

@@ -2,8 +2,8 @@
 // the wheel, jumps and the gutter work in a long note and in a short one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHost } from './webdriver.mjs';
-import { focus, sleep, startDesktop, waitForWindow, xdotool } from './shell_desktop.mjs';
+import { eventually, startHost } from './webdriver.mjs';
+import { focus, startDesktop, waitForWindow, xdotool } from './shell_desktop.mjs';
 
 const TITLE = 'Editor scroll under test';
 const LINES = 3000;
@@ -50,11 +50,13 @@ const lineNumber = (text) => Number(/^第 (\d+) 行/.exec(text ?? '')?.[1] ?? Na
 
 test('a long note: the editor fits its pane, and the wheel scrolls it', async () => {
   await page('window.__test.setDoc(arguments[0])', [longNote]);
-  await sleep(300);
-  const start = await editorState();
-  assert.deepEqual(start.editor, start.pane, 'the editor is exactly as tall as its pane');
-  assert.ok(start.scrollable, 'the editor scrolls by itself');
-  assert.equal(lineNumber(start.top), 1);
+  const start = await eventually(async () => {
+    const state = await editorState();
+    assert.deepEqual(state.editor, state.pane, 'the editor is exactly as tall as its pane');
+    assert.ok(state.scrollable, 'the editor scrolls by itself');
+    assert.equal(lineNumber(state.top), 1);
+    return state;
+  });
 
   // The real wheel, over the editor.
   await page(`document.title = arguments[0]; window.scrivletShell.window.setTitle(arguments[0])`, [TITLE]);
@@ -63,10 +65,11 @@ test('a long note: the editor fits its pane, and the wheel scrolls it', async ()
   await xdotool('mousemove', '--sync', Math.round(at.x + 500), Math.round(at.y + start.pane[0] + start.pane[1] / 2));
   for (let i = 0; i < 10; i++) await xdotool('click', '5');
   await host.session.waitFor('return document.querySelector("#editor .cm-scroller").scrollTop > 200');
-  await sleep(300);
-  const wheeled = await editorState();
-  assert.deepEqual(wheeled.editor, start.editor, 'the editor itself did not move');
-  assert.ok(lineNumber(wheeled.top) > 5, `top line after the wheel: ${wheeled.top}`);
+  await eventually(async () => {
+    const wheeled = await editorState();
+    assert.deepEqual(wheeled.editor, start.editor, 'the editor itself did not move');
+    assert.ok(lineNumber(wheeled.top) > 5, `top line after the wheel: ${wheeled.top}`);
+  });
 });
 
 test('jumps and selections bring their line into sight', async () => {
@@ -86,8 +89,8 @@ test('jumps and selections bring their line into sight', async () => {
     } else {
       await page('window.__test.cursorToEnd()');
     }
-    await sleep(400);
     // The cursor's line is drawn inside the pane, where the eye can see it.
+    await eventually(async () => {
     const seen = await page(`
       const pane = document.getElementById('editor-pane').getBoundingClientRect();
       const line = document.querySelector('#editor .cm-activeLine');
@@ -98,19 +101,22 @@ test('jumps and selections bring their line into sight', async () => {
       return { inside: middle > pane.top && middle < pane.bottom, text: hit?.textContent ?? null };`);
     assert.ok(seen?.inside, `${how} ${line}: ${JSON.stringify(seen)}`);
     assert.equal(lineNumber(seen.text), line, `${how} ${line}`);
+    });
   }
   // A jump centres its line.
   await page(`window.__test.jumpTo(window.__test.getDoc().indexOf('第 1500 行：'))`);
-  await sleep(400);
-  const state = await editorState();
-  assert.ok(Math.abs(lineNumber(state.middle) - 1500) <= 1, `middle line after jumpTo: ${state.middle}`);
+  await eventually(async () => {
+    const state = await editorState();
+    assert.ok(Math.abs(lineNumber(state.middle) - 1500) <= 1, `middle line after jumpTo: ${state.middle}`);
+  });
 });
 
 test('a short note: the gutter runs the whole height of the pane', async () => {
   await page('window.__test.setDoc("one\\ntwo\\nthree")');
-  await sleep(300);
-  const state = await editorState();
-  assert.deepEqual(state.editor, state.pane);
-  assert.equal(state.scrollable, false);
-  assert.ok(state.gutterHeight >= state.pane[1] - 1, JSON.stringify(state));
+  await eventually(async () => {
+    const state = await editorState();
+    assert.deepEqual(state.editor, state.pane);
+    assert.equal(state.scrollable, false);
+    assert.ok(state.gutterHeight >= state.pane[1] - 1, JSON.stringify(state));
+  });
 });

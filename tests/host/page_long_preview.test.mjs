@@ -3,7 +3,7 @@
 // follows typing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHost } from './webdriver.mjs';
+import { eventually, startHost } from './webdriver.mjs';
 
 const SECTIONS = 2000;
 const section = (n) => `## 第 ${n} 节\n\n松风入窗，字句生花，第 ${n} 节的正文。$x_{${n}}$ 与 \`代码\`。\n\n- 列表 ${n}\n- 又一项\n\n| 列 | 值 |\n| --- | --- |\n| 甲 | 乙 |\n\n`;
@@ -44,9 +44,11 @@ const previewTop = () =>
 test('a long note keeps a few screens of its preview in the page, and scroll sync finds any heading', async () => {
   await page('window.__test.setMode("split"); window.__test.setDoc(arguments[0]); window.__test.jumpTo(0); window.__test.renderPreviewNow();', [NOTE]);
   await settle();
-  const start = await previewTop();
-  assert.ok(start.elements > 0 && start.elements < SECTIONS, `${start.elements} elements in the page for ${SECTIONS} sections of four blocks each`);
-  assert.equal(start.top?.text, '第 1 节');
+  await eventually(async () => {
+    const start = await previewTop();
+    assert.ok(start.elements > 0 && start.elements < SECTIONS, `${start.elements} elements in the page for ${SECTIONS} sections of four blocks each`);
+    assert.equal(start.top?.text, '第 1 节');
+  });
 
   for (const n of [1700, 123, 1999]) {
     // The editor's top line on the heading: the preview brings the same heading to the top.
@@ -59,11 +61,12 @@ test('a long note keeps a few screens of its preview in the page, and scroll syn
       scroller.scrollTop += line.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
     `, [heading]);
     await settle();
-    await host.session.executeAsync('const d = arguments[0]; setTimeout(d, 300);');
-    const shown = await previewTop();
-    assert.equal(shown.top?.text, `第 ${n} 节`, `scrolled to section ${n}: ${JSON.stringify(shown)}`);
-    assert.ok(Math.abs(shown.top.y - 8) <= 4, `the heading stands 8 px below the pane's top: ${shown.top.y}`);
-    assert.ok(shown.middleInPreview, 'the middle of the pane shows the note');
+    await eventually(async () => {
+      const shown = await previewTop();
+      assert.equal(shown.top?.text, `第 ${n} 节`, `scrolled to section ${n}: ${JSON.stringify(shown)}`);
+      assert.ok(Math.abs(shown.top.y - 8) <= 4, `the heading stands 8 px below the pane's top: ${shown.top.y}`);
+      assert.ok(shown.middleInPreview, 'the middle of the pane shows the note');
+    });
   }
 });
 
@@ -72,9 +75,10 @@ test('scrolling the preview itself fills the view with the note', async () => {
   await settle();
   for (const fraction of [0.5, 0.1, 0.95]) {
     await page('const pane = document.getElementById("preview-pane"); pane.scrollTop = (pane.scrollHeight - pane.clientHeight) * arguments[0];', [fraction]);
-    await host.session.executeAsync('const d = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(d, 50)));');
-    const shown = await previewTop();
-    assert.ok(shown.middleInPreview, `at ${fraction} of the pane the note shows: ${JSON.stringify(shown)}`);
+    await eventually(async () => {
+      const shown = await previewTop();
+      assert.ok(shown.middleInPreview, `at ${fraction} of the pane the note shows: ${JSON.stringify(shown)}`);
+    });
   }
   await page('window.__test.setMode("split")');
 });
@@ -85,7 +89,7 @@ test('typing at the end of a long note shows in its preview', async () => {
   await host.session.waitFor(`
     const last = document.getElementById('preview').lastElementChild;
     return !!last && last.textContent.trim() === '最后一段。z';
-  `, [], 10000);
+  `, [], 30000);
   assert.ok((await page('return window.__test.getDoc().endsWith("最后一段。\\nz") || window.__test.getDoc().endsWith("最后一段。z")')));
 });
 
@@ -102,8 +106,8 @@ test('in one long paragraph of single line breaks, scroll sync follows the edito
         scroller.scrollTop += line.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
       });
     `, [`第 ${n} 行，`]);
-    await host.session.executeAsync('const d = arguments[0]; setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => d(true))), 300);');
     // The line of the paragraph at the top of the preview pane.
+    await eventually(async () => {
     const top = await page(`
       const pane = document.getElementById('preview-pane').getBoundingClientRect();
       const preview = document.getElementById('preview');
@@ -115,5 +119,6 @@ test('in one long paragraph of single line breaks, scroll sync follows the edito
       return m ? Number(m[1]) : null;
     `);
     assert.ok(top !== null && Math.abs(top - n) <= 60, `editor at line ${n}, preview at ${top}`);
+    });
   }
 });

@@ -59,7 +59,7 @@ test('closing with unsaved tabs asks; cancel keeps the window, confirming closes
 
   dialog = await requestClose();
   await press(dialog, '仍要退出');
-  const end = Date.now() + 10000;
+  const end = Date.now() + 30000;
   let closed = false;
   while (!closed && Date.now() < end) {
     closed = await host.session.title().then(() => false, () => true);

@@ -4,7 +4,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, stopHostProcesses } from './webdriver.mjs';
+import { eventually, startHost, stopHostProcesses } from './webdriver.mjs';
 
 const CTRL = '\uE009';
 const hosts = [];
@@ -79,12 +79,15 @@ test('open notes follow changes on disk; the program’s own saves change nothin
   fs.writeFileSync(note, lines.join('\n') + '\n');
   assert.equal(await open(host, note), true);
   await page('window.__test.jumpTo(window.__test.getDoc().indexOf("line 200"))');
-  await new Promise((r) => setTimeout(r, 1000)); // the shell watches the file from now on
   const before = await page('return [document.querySelector("#editor .cm-scroller").scrollTop, document.querySelector("#editor .cm-activeLine").textContent]');
 
-  // Another program appends: the clean tab reloads, the cursor's line and the scroll stay.
-  fs.appendFileSync(note, 'appended elsewhere\n');
-  await s.waitFor('return window.__test.getDoc().endsWith("appended elsewhere\\n")');
+  // Another program appends: the clean tab reloads, the cursor's line and the scroll stay. The
+  // shell starts watching a moment after the note opened, so the append is made again until the
+  // tab has followed one.
+  await eventually(async () => {
+    fs.appendFileSync(note, 'appended elsewhere\n');
+    await s.waitFor('return window.__test.getDoc().endsWith("appended elsewhere\\n")', [], 3000);
+  }, 60000);
   const reloaded = await page('return [document.querySelector("#editor .cm-scroller").scrollTop, document.querySelector("#editor .cm-activeLine").textContent, window.__test.getTabs()[1].dirty]');
   assert.deepEqual(reloaded, [...before, false]);
 
@@ -113,4 +116,30 @@ test('open notes follow changes on disk; the program’s own saves change nothin
   const gone = await s.waitFor('const t = window.__test.recovery.notice(); return t.includes("已在磁盘上删除") && t;');
   assert.equal(gone, '「c.md」已在磁盘上删除，标签页中的内容尚未保存');
   assert.deepEqual((await page('return window.__test.recovery.tabs()'))[1], { name: 'c.md', path: note, dirty: true, doc: 'my unsaved words\n' });
+});
+
+test('with autosave on, typing in a note from disk writes it after the pause and leaves its tab clean', async () => {
+  const host = await start();
+  const s = host.session;
+  const page = (script, args) => s.execute(script, args);
+  const click = async (css) => s.click(await s.findElement(css));
+  // Switched on in the settings, as a user does.
+  await click('#btn-settings');
+  await s.waitFor('return !document.getElementById("settings-panel").hidden');
+  await click('#set-autosave');
+  await s.waitFor('return JSON.parse(localStorage.getItem("dbe-settings") || "{}").autosave === true');
+  await click('.modal-done');
+
+  const dir = fs.mkdtempSync(path.join(host.dirs.tmp, 'autosaved-'));
+  const note = path.join(dir, 'auto.md');
+  fs.writeFileSync(note, 'first line\n');
+  assert.equal(await open(host, note), true);
+  await page('window.__test.cursorToEnd()');
+  const keys = [...'typed'].flatMap((k) => [{ type: 'keyDown', value: k }, { type: 'keyUp', value: k }]);
+  await s.actions([{ type: 'key', id: 'kb', actions: keys }]);
+  await s.waitFor('return window.__test.getDoc() === "first line\\ntyped"');
+
+  // No save command: the text reaches the disk by itself, and the tab is clean then.
+  await eventually(async () => assert.equal(fs.readFileSync(note, 'utf8'), 'first line\ntyped'), 60000);
+  await s.waitFor('return window.__test.getTabs().find((t) => t.name === "auto.md")?.dirty === false');
 });

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { startHost } from './webdriver.mjs';
 import {
   answerChooser as answerChooserWindow,
+  answerSaveChooser,
   sleep,
   startDesktop,
   tempDir,
@@ -82,8 +83,10 @@ async function note(text, needle, caret = false) {
   }
 }
 
-// Answers the native file chooser titled `title` with `file`, a folder when `folder` is set.
+// Answers the native file chooser titled `title` with `file`, a folder when `folder` is set. A
+// save chooser is answered through its name box on the accessibility bus.
 async function answerChooser(title, file, folder = false) {
+  if (title === '另存为') return answerSaveChooser(title, file, desk.env);
   await answerChooserWindow(await waitForWindow(title), file, { folder });
 }
 
@@ -92,7 +95,7 @@ const edit = (label, from, needle, expected, caret = false) => ({
   label,
   prepare: () => note(from, needle, caret),
   check: async () => {
-    await waitFor('return window.__test.getDoc() === arguments[0]', [expected], 5000).catch(async () => {
+    await waitFor('return window.__test.getDoc() === arguments[0]', [expected], 30000).catch(async () => {
       throw new Error(`the text is ${JSON.stringify(await docText())}`);
     });
     return true;
@@ -106,7 +109,7 @@ const flips = (label, key) => ({
     ctx.before = await body(key);
   },
   check: async (ctx) => {
-    await waitFor('return document.body.dataset[arguments[0]] !== arguments[1]', [key, ctx.before], 5000);
+    await waitFor('return document.body.dataset[arguments[0]] !== arguments[1]', [key, ctx.before], 30000);
     return true;
   },
 });
@@ -122,25 +125,25 @@ const sidebarTab = (label, name) => ({
     ),
 });
 
-const modal = (label, id) => ({ label, check: () => waitFor('return !document.getElementById(arguments[0]).hidden', [id], 5000) });
-const mode = (label, name) => ({ label, check: () => waitFor('return document.body.dataset.mode === arguments[0]', [name], 5000) });
+const modal = (label, id) => ({ label, check: () => waitFor('return !document.getElementById(arguments[0]).hidden', [id], 30000) });
+const mode = (label, name) => ({ label, check: () => waitFor('return document.body.dataset.mode === arguments[0]', [name], 30000) });
 const theme = (label, name, from) => ({
   label,
   prepare: () =>
     page(`const s = document.getElementById('theme-select'); s.value = arguments[0];
           s.dispatchEvent(new Event('change', { bubbles: true }));`, [from]),
-  check: () => waitFor('return document.body.dataset.theme === arguments[0]', [name], 5000),
+  check: () => waitFor('return document.body.dataset.theme === arguments[0]', [name], 30000),
 });
 
 // Waits for `file` to hold `text`; answers false, saying what is there, when it never does.
 async function fileHas(file, text) {
-  for (const end = Date.now() + 10000; Date.now() < end; await sleep(100)) {
+  for (const end = Date.now() + 30000; Date.now() < end; await sleep(100)) {
     if (fs.existsSync(file) && fs.readFileSync(file, 'utf8').includes(text)) return true;
   }
   throw new Error(`${file} ${fs.existsSync(file) ? `holds ${JSON.stringify(fs.readFileSync(file, 'utf8').slice(0, 200))}` : 'is missing'}; ${fs.readdirSync(path.dirname(file))}`);
 }
 
-const epubAt = (n) => waitFor('return window.__test.epub.info()?.index === arguments[0]', [n], 15000);
+const epubAt = (n) => waitFor('return window.__test.epub.info()?.index === arguments[0]', [n], 30000);
 
 const COMMANDS = [
   {
@@ -148,12 +151,12 @@ const COMMANDS = [
     prepare: async (ctx) => {
       ctx.tabs = await tabCount();
     },
-    check: async (ctx) => waitFor('return window.__test.getTabs().length === arguments[0]', [ctx.tabs + 1], 5000),
+    check: async (ctx) => waitFor('return window.__test.getTabs().length === arguments[0]', [ctx.tabs + 1], 30000),
   },
   {
     label: '打开文件…',
     native: async () => answerChooser('打开文件', path.join(notes, 'second.md')),
-    check: () => waitFor('return window.__test.getTabs().some((t) => t.name === "second.md") && document.title.startsWith("second.md")', [], 10000),
+    check: () => waitFor('return window.__test.getTabs().some((t) => t.name === "second.md") && document.title.startsWith("second.md")', [], 30000),
   },
   {
     label: '打开 EPUB 电子书…',
@@ -184,7 +187,7 @@ const COMMANDS = [
     // extension.
     native: async () => answerChooser('另存为', path.join(notes, 'copy')),
     check: async () => {
-      await waitFor('return document.title.startsWith("copy.md")', [], 10000).catch(async () => {
+      await waitFor('return document.title.startsWith("copy.md")', [], 30000).catch(async () => {
         throw new Error(`the title is ${await page('return document.title')}`);
       });
       return fileHas(path.join(notes, 'copy.md'), 'first');
@@ -195,7 +198,7 @@ const COMMANDS = [
     prepare: async (ctx) => {
       ctx.tabs = await tabCount();
     },
-    check: async (ctx) => waitFor('return window.__test.getTabs().length === arguments[0]', [ctx.tabs - 1], 5000),
+    check: async (ctx) => waitFor('return window.__test.getTabs().length === arguments[0]', [ctx.tabs - 1], 30000),
   },
   {
     label: '打开文件夹…',
@@ -226,11 +229,11 @@ const COMMANDS = [
     label: '插入选中文本到剪贴板历史',
     prepare: () => note('一段要收进剪贴板历史的话\n', '要收进剪贴板历史的话'),
     check: () =>
-      waitFor('return [...document.querySelectorAll(".cb-item")].some((c) => c.textContent.includes("要收进剪贴板历史的话"))', [], 5000),
+      waitFor('return [...document.querySelectorAll(".cb-item")].some((c) => c.textContent.includes("要收进剪贴板历史的话"))', [], 30000),
   },
   {
     label: '打开命令面板',
-    check: () => waitFor('return window.__test.paletteIsOpen() && document.getElementById("palette-input").value === ""', [], 5000),
+    check: () => waitFor('return window.__test.paletteIsOpen() && document.getElementById("palette-input").value === ""', [], 30000),
   },
   flips('打字机模式', 'typewriter'),
   flips('专注模式', 'zen'),
@@ -260,7 +263,7 @@ const COMMANDS = [
   {
     label: '查找 / 替换',
     prepare: () => note('alpha beta\n', 'beta'),
-    check: () => waitFor('return !!document.querySelector(".cm-search")', [], 5000),
+    check: () => waitFor('return !!document.querySelector(".cm-search")', [], 30000),
   },
   edit('表格：表头上方插入行', TABLE_NOTE, '苹果', `|  |  |\n| --- | --- |\n| 名称 | 数量 |\n${TABLE_NOTE.split('\n').slice(2).join('\n')}`, true),
   edit('表格：删除当前行', TABLE_NOTE, '苹果', '| 名称 | 数量 |\n| --- | --- |\n| 梨 | 5 |\n', true),
@@ -270,8 +273,8 @@ const COMMANDS = [
   {
     label: '检查更新',
     check: async () => {
-      await waitFor('return !document.getElementById("settings-panel").hidden', [], 5000);
-      await waitFor('return !["未检查", "正在检查…"].includes(document.getElementById("update-status").textContent)', [], 15000);
+      await waitFor('return !document.getElementById("settings-panel").hidden', [], 30000);
+      await waitFor('return !["未检查", "正在检查…"].includes(document.getElementById("update-status").textContent)', [], 30000);
       return true;
     },
   },
@@ -289,7 +292,7 @@ async function settle() {
 // Enter will run.
 async function runFromPalette(label) {
   await press(KEY.ctrl, KEY.shift, 'p');
-  await waitFor('return document.activeElement?.id === "palette-input"', [], 5000);
+  await waitFor('return document.activeElement?.id === "palette-input"', [], 30000);
   const input = await host.session.findElement('#palette-input');
   await host.session.sendKeys(input, label);
   await waitFor(

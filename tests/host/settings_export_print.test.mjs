@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { startHost } from './webdriver.mjs';
-import { answerChooser, sleep, startDesktop, waitForWindow } from './shell_desktop.mjs';
+import { answerSaveChooser, sleep, startDesktop } from './shell_desktop.mjs';
 
 // A 2 × 2 red PNG, so the note's image needs no file next to it.
 const PNG =
@@ -149,13 +149,13 @@ test('a rich note exports to a file that Chromium shows like the preview', async
   const dir = fs.mkdtempSync(path.join(root, 'export-'));
   await click('#btn-export');
   // A bare name: the dialog adds the HTML filter's extension.
-  await answerChooser(await waitForWindow('另存为'), path.join(dir, '富文本'));
-  // The flash lasts 1.8 s; the file itself is what counts.
+  await answerSaveChooser('另存为', path.join(dir, '富文本'), desk.env);
+  // The flash lasts 1.8 s; the file itself is what counts. It is written to a temporary name
+  // and renamed, so once it is there it is whole.
   const file = path.join(dir, '富文本.html');
-  for (const end = Date.now() + 20000; !(fs.existsSync(file) && fs.statSync(file).size > 0); await sleep(100)) {
+  for (const end = Date.now() + 60000; !fs.existsSync(file); await sleep(100)) {
     if (Date.now() > end) throw new Error('no HTML file was exported');
   }
-  await sleep(200);
   const html = fs.readFileSync(file, 'utf8');
   assert.ok(html.startsWith('<!DOCTYPE html>\n<html lang="zh-CN">'));
   assert.ok(html.includes('<title>未命名</title>'));

@@ -6,6 +6,12 @@ shell_a11y.py dialog TEXT [TIMEOUT]
     chooser's title) and prints JSON:
     {"buttons": [{"name", "x", "y"}], "labels": [...]} with each button's centre on the screen.
     Exits 1 when no such window appears within TIMEOUT seconds (default 10).
+
+shell_a11y.py save TITLE PATH [TIMEOUT]
+    Answers the file chooser titled TITLE in save mode: puts PATH into its name box and
+    activates the box (the chooser's default button), as a person typing the name and pressing
+    Enter would, but without depending on which widget has the keyboard at that moment.
+    Exits 1 when no such chooser with a name box appears within TIMEOUT seconds (default 60).
 """
 import json
 import sys
@@ -74,7 +80,45 @@ def describe(nodes, labels):
     return {"buttons": buttons, "labels": [l for l in labels if l]}
 
 
+def name_box(nodes):
+    """The chooser's editable text box (its name box in save mode), or None."""
+    for n in nodes:
+        if role(n) != "text":
+            continue
+        try:
+            if n.get_state_set().contains(Atspi.StateType.EDITABLE) and n.get_editable_text_iface():
+                return n
+        except Exception:
+            continue
+    return None
+
+
+def activate(node):
+    action = node.get_action_iface()
+    for i in range(action.get_n_actions()):
+        if action.get_action_name(i) == "activate":
+            return action.do_action(i)
+    return False
+
+
+def save(title, target, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        found = find_dialog(title)
+        box = name_box(found[1]) if found else None
+        if box is not None:
+            box.get_editable_text_iface().set_text_contents(target)
+            text = box.get_text_iface()
+            if text.get_text(0, -1) == target and activate(box):
+                return 0
+        time.sleep(0.2)
+    return 1
+
+
 def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "save":
+        timeout = float(sys.argv[4]) if len(sys.argv) > 4 else 60.0
+        return save(sys.argv[2], sys.argv[3], timeout)
     if len(sys.argv) < 3 or sys.argv[1] != "dialog":
         print(__doc__, file=sys.stderr)
         return 2

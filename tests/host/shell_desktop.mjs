@@ -73,7 +73,7 @@ export async function xdotool(...args) {
 }
 
 // The X windows whose title is exactly `title` (newest last), waiting for one to appear.
-export async function waitForWindow(title, timeoutMs = 10000) {
+export async function waitForWindow(title, timeoutMs = 30000) {
   const end = Date.now() + timeoutMs;
   const pattern = `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
   for (;;) {
@@ -84,7 +84,7 @@ export async function waitForWindow(title, timeoutMs = 10000) {
   }
 }
 
-export async function windowGone(id, timeoutMs = 10000) {
+export async function windowGone(id, timeoutMs = 30000) {
   const end = Date.now() + timeoutMs;
   while (await isShown(id)) {
     if (Date.now() > end) throw new Error(`window ${id} is still shown`);
@@ -139,8 +139,18 @@ export async function answerChooser(id, target, { folder = false } = {}) {
   }
 }
 
+// Answers the save-mode file chooser titled `title` with `target` through the accessibility bus
+// (its name box is filled and activated, whatever has the keyboard), and waits until it is gone.
+export async function answerSaveChooser(title, target, env, timeoutMs = 60000) {
+  const id = await waitForWindow(title, timeoutMs);
+  await run('/usr/bin/python3', [path.join(here, 'shell_a11y.py'), 'save', title, target, String(timeoutMs / 1000)], {
+    env: { ...process.env, ...env },
+  });
+  await windowGone(id, timeoutMs);
+}
+
 // The message dialog showing `text`: its buttons (name and centre on the screen) and labels.
-export async function readDialog(text, env, timeoutSeconds = 10) {
+export async function readDialog(text, env, timeoutSeconds = 30) {
   const { stdout } = await run(
     '/usr/bin/python3',
     [path.join(here, 'shell_a11y.py'), 'dialog', text, String(timeoutSeconds)],

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { startHost } from './webdriver.mjs';
+import { eventually, startHost } from './webdriver.mjs';
 import {
   focus,
   recordingOpener,
@@ -38,7 +38,7 @@ after(async () => {
   desk?.stop();
 });
 
-async function waitUntil(check, what, timeoutMs = 5000) {
+async function waitUntil(check, what, timeoutMs = 30000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const v = await check();
@@ -63,16 +63,14 @@ describe('clipboard', () => {
     assert.deepEqual(await s.shell('clipboard.writeText', '松窗 · 手账\nline 2'), { ok: true, value: null });
     assert.equal(await paste(), '松窗 · 手账\nline 2');
     await copy(['-i'], 'from another program ✓');
-    await sleep(200);
-    assert.deepEqual(await s.shell('clipboard.readText'), { ok: true, value: 'from another program ✓' });
+    await eventually(async () => assert.deepEqual(await s.shell('clipboard.readText'), { ok: true, value: 'from another program ✓' }));
   });
 
   test('a clipboard without text answers null', async () => {
     const png = path.join(work, 'pixel.png');
     execFileSync('convert', ['-size', '1x1', 'xc:red', png]);
     await copy(['-t', 'image/png', '-i', png]);
-    await sleep(200);
-    assert.deepEqual(await host.session.shell('clipboard.readText'), { ok: true, value: null });
+    await eventually(async () => assert.deepEqual(await host.session.shell('clipboard.readText'), { ok: true, value: null }));
     assert.deepEqual(await host.session.shell('clipboard.writeText', 5), {
       ok: false,
       value: 'invalid args `text` for command `clipboard.write_text`: invalid type: integer `5`, expected a string',

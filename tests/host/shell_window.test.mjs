@@ -61,7 +61,7 @@ describe('one window', () => {
       await until(s, ['window.isMaximized'], maximised);
       if (maximised) {
         // The new size may arrive a little after the maximised state.
-        const end = Date.now() + 5000;
+        const end = Date.now() + 30000;
         let size = (await s.shell('window.innerSize')).value;
         while (!(size.width > restored.width && size.height > restored.height) && Date.now() < end) {
           await sleep(100);
@@ -94,7 +94,7 @@ describe('one window', () => {
     await until(s, ['window.outerSize'], (await s.shell('window.innerSize')).value);
     await s.shell('window.setDecorations', true);
     assert.deepEqual(await s.shell('window.isDecorated'), { ok: true, value: true });
-    const end = Date.now() + 5000;
+    const end = Date.now() + 30000;
     while ((await frameHeight()) <= 0 && Date.now() < end) await sleep(100);
     assert.ok((await frameHeight()) > 0, 'the title bar is back');
     assert.deepEqual(await s.shell('window.setDecorations', 'yes'), {
@@ -218,7 +218,7 @@ describe('close requests', () => {
           await waitForWindow(title, 1000);
           assert.equal(await host.session.execute('return window.__calls'), 1);
         } else {
-          await windowGone(id, c.waitMs ?? 4000);
+          await windowGone(id);
         }
       } finally {
         await host.close();

@@ -99,7 +99,7 @@ test(`every window shortcut reaches the key map under X11${hasIbus ? ' with IBus
     await settle();
     await xdotool('key', '--clearmodifiers', xdotoolKey(keys));
     let seen = [];
-    for (const end = Date.now() + 5000; Date.now() < end; await sleep(100)) {
+    for (const end = Date.now() + 30000; Date.now() < end; await sleep(100)) {
       seen = await page('return window.__keysSeen');
       if (seen.some((e) => e.taken)) break;
     }

@@ -92,7 +92,7 @@ function programProcesses(file) {
   return pids;
 }
 
-async function until(check, what, ms = 20000) {
+async function until(check, what, ms = 30000) {
   const end = Date.now() + ms;
   for (;;) {
     const v = await check();
@@ -109,7 +109,7 @@ test('from the settings dialog to the restarted new build, keeping unsaved work 
   assert.ok(first, 'the copy runs');
 
   // The silent check after start finds the release; the badge opens the settings.
-  await host.session.waitFor('return document.getElementById("stat-update").textContent === "可更新 v1.0.4.0.1"', [], 15000);
+  await host.session.waitFor('return document.getElementById("stat-update").textContent === "可更新 v1.0.4.0.1"', [], 30000);
   await page('document.getElementById("stat-update").click()');
   assert.equal(await page('return document.getElementById("settings-panel").hidden'), false);
   await page('document.getElementById("btn-check-update").click()');
@@ -128,7 +128,7 @@ test('from the settings dialog to the restarted new build, keeping unsaved work 
   await page('document.getElementById("btn-do-update").click()');
   await press(QUESTION, '仍要更新');
   await press(QUESTION, '取消');
-  await host.session.waitFor('return document.getElementById("update-status").textContent === "更新已安装，请手动重启应用"', [], 20000);
+  await host.session.waitFor('return document.getElementById("update-status").textContent === "更新已安装，请手动重启应用"', [], 30000);
   assert.equal(await page('return window.__test.getDoc()'), '未保存的一句话');
   const installed = fs.readFileSync(program);
   assert.ok(!installed.equals(original) && installed.toString('latin1').includes('new build'), 'the new build is installed');

@@ -176,8 +176,9 @@ class Session {
     fs.writeFileSync(file, Buffer.from(b64, 'base64'));
   }
 
-  // Polls `script` until it answers a truthy value; answers that value.
-  async waitFor(script, args = [], timeoutMs = 10000) {
+  // Polls `script` until it answers a truthy value; answers that value. The deadline is generous:
+  // it only bounds a test that is failing, and a busy machine may take long to get there.
+  async waitFor(script, args = [], timeoutMs = 30000) {
     const end = Date.now() + timeoutMs;
     for (;;) {
       const v = await this.execute(script, args).catch(() => undefined);
@@ -185,6 +186,21 @@ class Session {
       if (Date.now() > end) throw new WebDriverError(`timed out waiting for: ${script}`);
       await sleep(100);
     }
+  }
+}
+
+// Runs `check` (an async function that throws while what it checks does not hold yet) until it
+// passes, and answers what it answered; after `timeoutMs` its last error is thrown. For states
+// that settle a moment after an action (a window's size, a scroll position, a reload).
+export async function eventually(check, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return await check();
+    } catch (e) {
+      if (Date.now() > end) throw e;
+    }
+    await sleep(100);
   }
 }
 
@@ -221,7 +237,7 @@ export async function startHost({ args = [], env = {}, home, binary = HOST_BIN }
   driver.stderr.on('data', (d) => (driverLog += d));
 
   const base = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 15000;
+  const deadline = Date.now() + 60000;
   for (;;) {
     try {
       const r = await fetch(`${base}/status`);

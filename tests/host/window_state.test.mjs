@@ -4,8 +4,8 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost } from './webdriver.mjs';
-import { startDesktop, sleep } from './shell_desktop.mjs';
+import { eventually, startHost } from './webdriver.mjs';
+import { startDesktop } from './shell_desktop.mjs';
 
 let desk;
 before(async () => {
@@ -27,8 +27,11 @@ test('a first start is 1200 x 800, centred, and stops shrinking at 820 x 520', a
     assert.ok(Math.abs(centre[1] - screen[1] / 2) <= 40, `centred down: ${JSON.stringify(rect)}`);
 
     await host.session.cmd('POST', '/window/rect', { width: 400, height: 300 });
-    await sleep(300);
-    const [w, h] = await inner(host);
+    const [w, h] = await eventually(async () => {
+      const size = await inner(host);
+      assert.notDeepEqual(size, [1200, 800], 'the window took the new size');
+      return size;
+    });
     assert.ok(w >= 820 && h >= 520, `shrank to ${w} x ${h}`);
     assert.equal(fs.existsSync(path.join(host.dirs.config, 'app.scrivlet.editor', '.window-state.json')), false,
       'nothing is written before the window closes');
@@ -42,9 +45,13 @@ test('size, position and maximised state come back at the next start', async () 
   const home = first.dirs.root;
   let moved;
   try {
+    const start = await first.session.windowRect();
     await first.session.cmd('POST', '/window/rect', { x: 60, y: 70, width: 1000, height: 640 });
-    await sleep(500);
-    moved = await first.session.windowRect();
+    moved = await eventually(async () => {
+      const rect = await first.session.windowRect();
+      assert.ok(rect.width !== start.width && rect.x !== start.x, `moved and resized: ${JSON.stringify(rect)}`);
+      return rect;
+    });
   } finally {
     await first.close();
   }
@@ -53,25 +60,25 @@ test('size, position and maximised state come back at the next start', async () 
 
   const second = await startHost({ env: desk.env, home });
   try {
-    await sleep(300);
-    const back = await second.session.windowRect();
-    assert.deepEqual([back.x, back.y, back.width, back.height], [moved.x, moved.y, moved.width, moved.height]);
+    await eventually(async () => {
+      const back = await second.session.windowRect();
+      assert.deepEqual([back.x, back.y, back.width, back.height], [moved.x, moved.y, moved.width, moved.height]);
+    });
     await second.session.cmd('POST', '/window/maximize', {});
-    await sleep(500);
-    assert.equal(await second.session.shell('window.isMaximized').then((r) => r.value), true);
+    await eventually(async () => assert.equal(await second.session.shell('window.isMaximized').then((r) => r.value), true));
   } finally {
     await second.close();
   }
 
   const third = await startHost({ env: desk.env, home });
   try {
-    await sleep(500);
-    assert.equal(await third.session.shell('window.isMaximized').then((r) => r.value), true);
+    await eventually(async () => assert.equal(await third.session.shell('window.isMaximized').then((r) => r.value), true));
     await third.session.shell('window.unmaximize');
-    await sleep(500);
-    const restored = await third.session.windowRect();
-    assert.deepEqual([restored.width, restored.height], [moved.width, moved.height],
-      'unmaximising returns to the saved size');
+    await eventually(async () => {
+      const restored = await third.session.windowRect();
+      assert.deepEqual([restored.width, restored.height], [moved.width, moved.height],
+        'unmaximising returns to the saved size');
+    });
   } finally {
     await third.close();
   }

@@ -48,11 +48,13 @@ PackageFile::~PackageFile() {
 
 Status PackageFile::install_over(const std::string& program) {
   if (fd_ < 0 || path_.empty()) return fail("the package file is gone");
-  if (::fsync(fd_) != 0) return fail("cannot write the package: " + system_message(errno));
   struct stat old {};
   mode_t mode = 0755;
   if (::stat(program.c_str(), &old) == 0) mode = old.st_mode & 0777;
   if (::fchmod(fd_, mode) != 0) return fail("cannot set the package's mode: " + system_message(errno));
+  // Flushed after its mode is set, so that the program renamed into place is executable also
+  // after a power loss.
+  if (::fsync(fd_) != 0) return fail("cannot write the package: " + system_message(errno));
   if (::close(fd_) != 0) {
     fd_ = -1;
     return fail("cannot write the package: " + system_message(errno));

@@ -1,6 +1,6 @@
 // Installing a downloaded program over the installed one. The package is written to a
 // temporary file in the program's own folder (so the final rename never crosses file systems),
-// flushed to disk, given the program's mode and renamed over the program in one step: the
+// given the program's mode, flushed to disk and renamed over the program in one step: the
 // program file is always either the old one or the new one, never a mix.
 #pragma once
 
@@ -26,7 +26,7 @@ class PackageFile {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
 
-  // Flushes the file, gives it the program's mode (0755 when the program is gone) and renames it
+  // Gives the file the program's mode (0755 when the program is gone), flushes it and renames it
   // over `program`.
   Status install_over(const std::string& program);
 

@@ -38,5 +38,9 @@ export function installClipboardTestHooks(target, panel, doc = document) {
     render: () => panel.render(),
     pause: () => setPaused(true),
     resume: () => setPaused(false),
+    // Polling runs (after a resume: once the clipboard as it was has been taken as the start).
+    capturing: () => panel.timer !== null,
+    // How many reads of the clipboard have been answered and handled so far.
+    handledReads: () => panel.handledSeq,
   };
 }

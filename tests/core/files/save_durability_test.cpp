@@ -139,6 +139,14 @@ TEST(SaveDurability, KilledDuringInPlaceSavesOfAHardLinkedNote) {
   const std::string note = dir.file("note.md", old_text());
   ASSERT_EQ(::link(note.c_str(), (dir / "second-name.md").c_str()), 0);
   kill_during_saves({note, false}, kRounds);
+  // Still one file under two names: the same inode, not a copy that happens to hold the text.
+  struct stat first {};
+  struct stat second {};
+  ASSERT_EQ(::stat(note.c_str(), &first), 0);
+  ASSERT_EQ(::stat((dir / "second-name.md").c_str(), &second), 0);
+  EXPECT_EQ(std::make_pair(first.st_dev, first.st_ino),
+            std::make_pair(second.st_dev, second.st_ino));
+  EXPECT_EQ(first.st_nlink, 2u);
   EXPECT_EQ(testing::slurp(dir / "second-name.md"), old_text());
   EXPECT_TRUE(recovery.entries().empty());
 }

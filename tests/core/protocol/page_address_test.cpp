@@ -30,8 +30,13 @@ TEST(PageAddress, OnlyTheIndexDocumentMayBeNavigatedTo) {
 TEST(PageAddress, CommandsComeOnlyFromTheIndexDocument) {
   EXPECT_TRUE(is_index_document_address("scrivlet://localhost/index.html"));
   EXPECT_TRUE(is_index_document_address("scrivlet://localhost/index.html#x"));
-  for (const char* other : {"scrivlet://localhost/export.html", "https://localhost/index.html",
-                            "about:blank", "scrivlet:", "Xscrivlet://localhost/index.html"}) {
+  // The index document's address followed by anything but a fragment is another document.
+  for (const char* other :
+       {"scrivlet://localhost/export.html", "https://localhost/index.html", "about:blank",
+        "scrivlet:", "Xscrivlet://localhost/index.html", "scrivlet://localhost/index.html?x",
+        "scrivlet://localhost/index.html.x", "scrivlet://localhost/index.htmlx",
+        "scrivlet://localhost/index.html/x", "scrivlet://localhost/index.html/",
+        "scrivlet://localhost/"}) {
     EXPECT_FALSE(is_index_document_address(other)) << other;
   }
   EXPECT_TRUE(is_page_protocol_address("scrivlet://localhost/a.css"));

@@ -21,6 +21,7 @@
 #include "core/update/version_order.h"
 #include "minisign_tool.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace scrivlet::update {
 namespace {
@@ -279,17 +280,20 @@ TEST_F(UpdaterTest, RefusedPackagesLeaveTheProgramAsItWas) {
 }
 
 TEST_F(UpdaterTest, UnwritableProgramFolderNamesTheCause) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes every folder";
   serve(manifest("1.0.4", sign("1.0.4")));
+  // The update runs as an unprivileged user (root writes every folder), who can read the test's
+  // folder and run the program but not write the program's folder.
+  ::chmod(dir.path().c_str(), 0755);
   ::chmod((dir / "app").c_str(), 0555);
-  Status installed = check_and_install();
+  const std::string error = testing::as_unprivileged([&] {
+    Status installed = check_and_install();
+    return installed ? std::string("installed") : installed.error();
+  });
   ::chmod((dir / "app").c_str(), 0755);
-  ASSERT_FALSE(installed);
-  EXPECT_NE(installed.error().find("cannot install the update in " + dir.path() + "/app"),
-            std::string::npos)
-      << installed.error();
-  EXPECT_NE(installed.error().find("Permission denied"), std::string::npos);
-  EXPECT_NE(installed.error().find("package manager"), std::string::npos);
+  EXPECT_NE(error.find("cannot install the update in " + dir.path() + "/app"), std::string::npos)
+      << error;
+  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  EXPECT_NE(error.find("package manager"), std::string::npos) << error;
   expect_program_untouched();
   // Refused before any download started.
   for (const auto& r : server.requests()) EXPECT_NE(r.target, "/pkg/scrivlet");

@@ -138,6 +138,23 @@ test('after random edits the preview holds the HTML of a full render', () => {
   });
 });
 
+test('a note with CRLF line breaks renders block by block to the HTML of its full render', async () => {
+  const rnd = random(31);
+  for (const [n, note] of CORPUS.entries()) {
+    let text = note.replace(/\n/g, '\r\n');
+    const { element, blocks } = view();
+    for (let step = 0; step < 10; step++) {
+      assert.equal(blocks.update(text), true);
+      assert.equal(element.innerHTML, fullHtml(text), `note ${n}, step ${step}:\n${JSON.stringify(text)}`);
+      text = edit(text, rnd).replace(/\r?\n/g, '\r\n');
+    }
+    // Sliced, a block at a time.
+    const sliced = view({ syncChars: 0, sliceMs: 0 });
+    await new Promise((resolve) => sliced.blocks.update(text, { onDone: resolve }));
+    assert.equal(sliced.element.innerHTML, fullHtml(text), `note ${n} in slices`);
+  }
+});
+
 test('rendered in slices, the preview ends with the HTML of a full render', async () => {
   const note = Array.from({ length: 8 }, () => PROSE + CODE_AND_MATH).join('\n');
   const rnd = random(7);
@@ -396,6 +413,10 @@ test('a window is filled a slice per frame: rendered in one task, put in after t
   let callbacks = [];
   paced.requestAnimationFrame = (fn) => callbacks.push(fn);
   paced.cancelAnimationFrame = () => {};
+  // Frames come only when the test draws one: the wait for a frame that never comes must not run
+  // out between two of them on a busy machine.
+  paced.setTimeout = () => 0;
+  paced.clearTimeout = () => {};
   const clock = { t: 0 };
   // One frame: its callbacks run, its layout and paint take `paintMs`, then the tasks queued
   // meanwhile run.
@@ -449,6 +470,10 @@ test('bringing a far block into the window puts in a bounded amount at once, fro
   let callbacks = [];
   paced.requestAnimationFrame = (fn) => callbacks.push(fn);
   paced.cancelAnimationFrame = () => {};
+  // Frames come only when the test draws one: the wait for a frame that never comes must not run
+  // out between two of them on a busy machine.
+  paced.setTimeout = () => 0;
+  paced.clearTimeout = () => {};
   const frame = async () => {
     const due = callbacks;
     callbacks = [];

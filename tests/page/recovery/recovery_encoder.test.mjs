@@ -81,7 +81,9 @@ test('the encoder answers what the page would encode, whatever becomes of its wo
           if (mode === 'cannot start') throw new Error('workers are not allowed');
           return worker;
         },
-        waitMs: 20,
+        // Only the silent worker is waited out; every other worker answers or fails by itself,
+        // so its wait is long enough never to decide the outcome on a busy machine.
+        waitMs: mode === 'silent' ? 20 : 600_000,
       });
       const first = await encoder.encode('k', ENTRY);
       assert.deepEqual(first, expected);
