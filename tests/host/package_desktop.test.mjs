@@ -102,7 +102,7 @@ test('a note opened from the desktop becomes a tab of the running window', async
   await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "桌面打开.mkd")', [], 15000);
   assert.equal(await host.session.execute('return window.__test.getDoc()'), '# 来自桌面\n');
 
-  // A second start with several files: they open in order; a missing one reports the read failure.
+  // A second start with several files: they open in order; a missing one is named in a lasting notice.
   const a = path.join(notes, 'a.md');
   const b = path.join(notes, 'b.md');
   fs.writeFileSync(a, 'A\n');
@@ -113,9 +113,9 @@ test('a note opened from the desktop becomes a tab of the running window', async
   });
   const exited = new Promise((r) => second.on('exit', r));
   await host.session
-    .waitFor('return document.getElementById("stat-save").textContent.startsWith("读取失败: No such file or directory")', [], 15000)
+    .waitFor('return window.__test.recovery.notice() === "无法打开「missing.md」（读取失败: No such file or directory (os error 2)）"', [], 15000)
     .catch(async (e) => {
-      throw new Error(`${e.message}; status bar: ${await host.session.execute('return document.getElementById("stat-save").textContent')}`);
+      throw new Error(`${e.message}; notice: ${await host.session.execute('return window.__test.recovery.notice()')}`);
     });
   await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "b.md")', [], 15000);
   assert.deepEqual((await tabNames()).slice(-3), ['桌面打开.mkd', 'a.md', 'b.md']);
