@@ -1,15 +1,14 @@
 #include "core/update/package_managed.h"
 
-#include <fstream>
+#include <string_view>
 
 namespace scrivlet::update {
 
-bool installed_by_package_manager(const std::string& program, const std::string& dpkg_info) {
-  if (program.empty()) return false;
-  std::ifstream list(dpkg_info + "/scrivlet.list");
-  std::string line;
-  while (std::getline(list, line)) {
-    if (line == program) return true;
+bool installed_by_package_manager(const std::string& program) {
+  const std::string_view path(program);
+  if (path.starts_with("/usr/local/")) return false;
+  for (std::string_view system : {"/usr/", "/bin/", "/sbin/"}) {
+    if (path.starts_with(system)) return true;
   }
   return false;
 }

@@ -386,12 +386,13 @@ TEST_F(UpdaterTest, APackageOverTheCapIsRefusedWithoutFillingTheDisk) {
 }
 
 TEST_F(UpdaterTest, APackageManagedProgramIsNeverReplaced) {
-  const std::string info = dir.path() + "/dpkg-info";
-  std::filesystem::create_directories(info);
-  std::ofstream(info + "/scrivlet.list") << "/.\n/usr\n/usr/bin\n" << program << "\n";
-  EXPECT_TRUE(installed_by_package_manager(program, info));
-  EXPECT_FALSE(installed_by_package_manager(program + "-copy", info));
-  EXPECT_FALSE(installed_by_package_manager(program, dir.path() + "/nowhere"));
+  for (const char* p : {"/usr/bin/scrivlet", "/bin/scrivlet", "/usr/lib/scrivlet/scrivlet"}) {
+    EXPECT_TRUE(installed_by_package_manager(p)) << p;
+  }
+  for (const char* p : {"/usr/local/bin/scrivlet", "/opt/scrivlet/scrivlet", "/home/u/bin/scrivlet",
+                        "/usrx/scrivlet"}) {
+    EXPECT_FALSE(installed_by_package_manager(p)) << p;
+  }
 
   serve(manifest("1.0.4", sign("1.0.4")));
   UpdaterSettings s = settings();
