@@ -13,7 +13,7 @@ packages=(
   chromium poppler-utils ripgrep
   python3 fonts-noto-cjk fonts-noto-color-emoji dbus-x11 at-spi2-core pandoc
   openbox dbus-daemon python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 ibus ibus-gtk3
-  minisign desktop-file-utils appstream dpkg-dev binutils shared-mime-info strace
+  minisign desktop-file-utils appstream dpkg-dev binutils shared-mime-info strace lintian
 )
 
 missing=()

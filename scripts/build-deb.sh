@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build: the editor, scrivlet-clip, the desktop entry,
 # the icons in the hicolor sizes, the AppStream metainfo with its screenshots, the Markdown MIME
-# association and the manual pages.
+# association, the manual pages, the changelog, the machine-readable copyright file (with the
+# licences of the libraries bundled into the page) and the md5sums; then lintian checks it.
+# LINTIAN=0 leaves the check out.
 # Usage: scripts/build-deb.sh [build-folder] [output-folder]
 # DEB_COMPRESSION (xz by default; "none" for a quick package in tests) picks dpkg-deb's -Z.
 set -euo pipefail
@@ -39,7 +41,14 @@ for page in "$BUILD"/man/*.1; do
   gzip -9n < "$page" > "$stage/usr/share/man/man1/$(basename "$page").gz"
   chmod 644 "$stage/usr/share/man/man1/$(basename "$page").gz"
 done
-printf 'Scrivlet (松窗手账) %s\n' "$semver" > "$stage/usr/share/doc/scrivlet/copyright"
+node tools/debian_copyright.mjs "$BUILD/page/bundled-packages.json" > "$stage/usr/share/doc/scrivlet/copyright"
+chmod 644 "$stage/usr/share/doc/scrivlet/copyright"
+# The changelog: this version's entry, dated by the last commit (the same every build of it). The
+# package is native (its version has no Debian revision), so the file is changelog.gz.
+date_rfc=$(LC_ALL=C date -R -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)")
+printf 'scrivlet (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- scrivlet <hello@scrivlet.app>  %s\n' \
+  "$version" "$version" "$date_rfc" | gzip -9n > "$stage/usr/share/doc/scrivlet/changelog.gz"
+chmod 644 "$stage/usr/share/doc/scrivlet/changelog.gz"
 
 desktop-file-validate "$stage/usr/share/applications/$ID.desktop"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/$ID.metainfo.xml" >/dev/null
@@ -67,7 +76,14 @@ Description: local-first Markdown notes editor (松窗手账)
  HTML export.
 CONTROL
 
+(cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$stage/DEBIAN/md5sums"
+chmod 644 "$stage/DEBIAN/md5sums"
+
 mkdir -p "$OUT"
 deb="$OUT/scrivlet_${version}_${arch}.deb"
 dpkg-deb --root-owner-group -Z"${DEB_COMPRESSION:-xz}" --build "$stage" "$deb" >/dev/null
+# Clean at lintian's default level: any error or warning fails the build.
+if [ "${LINTIAN:-1}" != 0 ]; then
+  lintian --fail-on error,warning "$deb" >&2
+fi
 echo "$deb"

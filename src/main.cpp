@@ -1,5 +1,7 @@
 // Scrivlet: start-up. Reads the command line and runs the window shell.
+#include <cstdio>
 #include <span>
+#include <string>
 
 #include "core/app/startup_options.h"
 #include "shell/application.h"
@@ -7,5 +9,10 @@
 int main(int argc, char** argv) {
   const auto options = scrivlet::parse_startup_options(
       std::span<const char* const>(argv, static_cast<size_t>(argc)));
+  if (options.help || options.version) {
+    const std::string text = options.help ? scrivlet::usage_text() : scrivlet::version_text();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
   return scrivlet::shell::run_application(options);
 }

@@ -4,6 +4,7 @@
 //                 and KaTeX's style sheet with every font embedded as base64 WOFF2, in that order
 //                 (the fonts are packed this once)
 //   mermaid.js  - the diagram library, loaded by the page only when a note first has a diagram
+//   bundled-packages.json - the npm packages inside bundle.js and mermaid.js: name, version, licence
 //   and a copy of each source file (index.html, the separate modules, style sheets, images).
 //
 // usage: node tools/build_page.mjs SRC_DIR OUT_DIR
@@ -69,9 +70,12 @@ const combined = sheets
   .join('\n');
 fs.writeFileSync(path.join(outDir, 'bundle.css'), combined);
 
+// Every source file the page's scripts were bundled from (for the list of bundled packages).
+const bundledInputs = [];
+
 const entry = path.join(srcDir, 'app/app.js');
 if (fs.existsSync(entry)) {
-  await esbuild.build({
+  const main = await esbuild.build({
     entryPoints: [entry],
     bundle: true,
     format: 'iife',
@@ -80,7 +84,9 @@ if (fs.existsSync(entry)) {
     legalComments: 'none',
     outfile: path.join(outDir, 'bundle.js'),
     logLevel: 'warning',
+    metafile: true,
   });
+  bundledInputs.push(...Object.keys(main.metafile.inputs));
 } else {
   fs.writeFileSync(path.join(outDir, 'bundle.js'), '');
 }
@@ -88,7 +94,7 @@ if (fs.existsSync(entry)) {
 // The diagram library on its own (see preview/mermaid_asset.js).
 const diagrams = path.join(srcDir, 'preview/mermaid_asset.js');
 if (fs.existsSync(diagrams)) {
-  await esbuild.build({
+  const diagramBuild = await esbuild.build({
     entryPoints: [diagrams],
     bundle: true,
     format: 'iife',
@@ -97,5 +103,34 @@ if (fs.existsSync(diagrams)) {
     legalComments: 'none',
     outfile: path.join(outDir, 'mermaid.js'),
     logLevel: 'warning',
+    metafile: true,
   });
+  bundledInputs.push(...Object.keys(diagramBuild.metafile.inputs));
 }
+
+// A package that names no licence in its manifest: read from its licence file where it is one of
+// the common permissive texts.
+function licenceFromFile(folder) {
+  const file = fs.readdirSync(folder).find((name) => /^licen[cs]e/i.test(name));
+  const text = file ? fs.readFileSync(path.join(folder, file), 'utf8') : '';
+  if (/Permission is hereby granted, free of charge/.test(text)) return 'MIT';
+  if (/Permission to use, copy, modify, and\/or distribute/.test(text)) return 'ISC';
+  return 'UNKNOWN';
+}
+
+// The npm packages inside the page, with their versions and licences, for the package's
+// copyright file: each package folder under node_modules that a bundled file came from.
+const packages = new Map();
+for (const input of bundledInputs) {
+  const match = /(?:^|\/)node_modules\/((?:@[^/]+\/)?[^/]+)\//.exec(input);
+  if (!match || packages.has(match[1])) continue;
+  const folder = input.slice(0, match.index + match[0].length);
+  const manifest = JSON.parse(fs.readFileSync(path.join(folder, 'package.json'), 'utf8'));
+  const license =
+    typeof manifest.license === 'string' ? manifest.license : manifest.license?.type ?? licenceFromFile(folder);
+  packages.set(match[1], { name: manifest.name ?? match[1], version: manifest.version ?? '', license });
+}
+fs.writeFileSync(
+  path.join(outDir, 'bundled-packages.json'),
+  JSON.stringify([...packages.values()].sort((a, b) => a.name.localeCompare(b.name)), null, 2) + '\n',
+);

@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -34,11 +35,23 @@ int fatal(const std::string& reason) {
   return 1;
 }
 
+// A folder of the program's own, readable by the user only: the web view writes its files (the
+// settings and the clipboard history among them) readable by all, so the folders keep others out.
+void make_private_folder(const std::string& path) {
+  g_mkdir_with_parents(path.c_str(), 0700);
+  g_chmod(path.c_str(), 0700);
+}
+
 // The web view keeps its data (the page's local storage) in a stable per-user folder.
 GObjectPtr<WebKitWebsiteDataManager> make_data_manager() {
   const std::string id(app_config::kAppIdentifier);
   const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + id + "/webview";
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + id + "/webview";
+  for (const std::string& folder :
+       {std::string(g_get_user_data_dir()) + "/" + id,
+        std::string(g_get_user_cache_dir()) + "/" + id, data_dir, cache_dir}) {
+    make_private_folder(folder);
+  }
   return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
 }
@@ -96,8 +109,9 @@ int run_window(const StartupOptions& options, SingleInstance* instance) {
   CommandChannel channel(content.get(), view, operations);
   if (!options.files.empty()) services.open_requests().add(options.files);
   if (instance != nullptr) {
-    instance->set_open_handler(
-        [&services](std::vector<std::string> paths) { services.open_requests().add(std::move(paths)); });
+    instance->set_open_handler([&services](std::vector<std::string> paths) {
+      services.open_requests().add(std::move(paths));
+    });
   }
 
   // Asked to end (logout, kill, Ctrl+C): close the window the ordinary way so its state is saved.
@@ -113,7 +127,7 @@ int run_window(const StartupOptions& options, SingleInstance* instance) {
 
   window->load(kPageStartUri);
   window->present();
-  start_selftest_hook(options.selftest);
+  start_selftest_hook(options.selftest, *window);
 
   gtk_main();
   if (instance != nullptr) instance->set_open_handler(nullptr);

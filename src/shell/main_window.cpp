@@ -44,6 +44,10 @@ MainWindow::MainWindow(std::string label, WebKitWebView* view)
       window_, g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::on_delete), this));
   destroy_signal_.reset(
       window_, g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::on_destroy), this));
+  // Taskbars and window switchers show the native title: it follows the page's title
+  // ("● 周报.md - 松窗手账").
+  title_signal_.reset(view_, g_signal_connect(view_, "notify::title",
+                                              G_CALLBACK(&MainWindow::on_page_title), this));
   window_registry().push_back(this);
 }
 
@@ -51,6 +55,7 @@ MainWindow::~MainWindow() {
   auto& reg = window_registry();
   std::erase(reg, this);
   delete_signal_.disconnect();
+  title_signal_.disconnect();
   view_close_signal_.disconnect();
   destroy_signal_.disconnect();
   if (window_ != nullptr) {
@@ -107,6 +112,13 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   w->view_close_signal_.disconnect();
   w->destroy_signal_.disconnect();
   if (w->destroyed_) w->destroyed_();
+}
+
+void MainWindow::on_page_title(WebKitWebView* view, GParamSpec*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  const char* title = webkit_web_view_get_title(view);
+  if (window->window_ == nullptr || title == nullptr || title[0] == '\0') return;
+  gtk_window_set_title(window->window_, title);
 }
 
 }  // namespace scrivlet::shell

@@ -44,6 +44,7 @@ class MainWindow {
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_view_close(WebKitWebView* view, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_page_title(WebKitWebView* view, GParamSpec* spec, gpointer self);
 
   std::string label_;
   GtkWindow* window_;    // owned by GTK as a toplevel; null once destroyed
@@ -54,6 +55,7 @@ class MainWindow {
   SignalConnection delete_signal_;
   SignalConnection view_close_signal_;
   SignalConnection destroy_signal_;
+  SignalConnection title_signal_;
 };
 
 // The window with this label, or null (for code that only knows the label).

@@ -64,6 +64,7 @@ std::span<const std::string_view> granted_operations() {
       "watch.set",
       // Updater (registered by the update check).
       "updater.check",
+      "updater.info",
       "updater.download",
       "updater.install",
       "updater.download_and_install",

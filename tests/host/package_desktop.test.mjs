@@ -1,6 +1,7 @@
-// The Debian package as a desktop installs it: built by scripts/build-deb.sh, unpacked into a
-// temporary root with its own XDG data folder (never the machine's), the desktop's caches made
-// the way the package's triggers make them. A note opened through the desktop entry with
+// The Debian package as a desktop installs it: built by scripts/build-deb.sh (which runs lintian
+// on it: the build fails on any error or warning), unpacked into a temporary root with its own
+// XDG data folder (never the machine's), the desktop's caches made the way the package's
+// triggers make them. A note opened through the desktop entry with
 // "gio open" reaches the running window as a new tab, and so do files given to a second start.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -24,7 +25,7 @@ let deb;
 before(async () => {
   const work = fs.mkdtempSync(path.join(process.env.TMPDIR || '/tmp', 'scrivlet-deb-'));
   deb = execFileSync('bash', [path.join(repo, 'scripts/build-deb.sh'), path.dirname(HOST_BIN), path.join(work, 'out')], {
-    env: { ...process.env, DEB_COMPRESSION: 'none' },
+    env: { ...process.env, DEB_COMPRESSION: 'gzip' },
   }).toString().trim();
   root = path.join(work, 'root');
   execFileSync('dpkg-deb', ['-x', deb, root]);
@@ -81,6 +82,22 @@ test('the package holds the programs, desktop entry, icons, metainfo and Markdow
   assert.match(control, /Package: scrivlet\nVersion: 1\.0\.3\.0\.3\nDepends: .*libwebkit2gtk-4\.1/);
   execFileSync('desktop-file-validate', [path.join(root, `usr/share/applications/${ID}.desktop`)]);
   execFileSync('appstreamcli', ['validate', '--no-net', path.join(root, `usr/share/metainfo/${ID}.metainfo.xml`)]);
+  // Debian's files beside the programs: changelog, machine-readable copyright with the licences of
+  // what the page bundles, and the md5sums.
+  const doc = path.join(root, 'usr/share/doc/scrivlet');
+  assert.match(zlib.gunzipSync(fs.readFileSync(path.join(doc, 'changelog.gz'))).toString(), /^scrivlet \(1\.0\.3\.0\.3\) /);
+  const copyright = fs.readFileSync(path.join(doc, 'copyright'), 'utf8');
+  assert.match(copyright, /^Format: https:\/\/www\.debian\.org\/doc\/packaging-manuals\/copyright-format\/1\.0\//);
+  assert.match(copyright, /^Files: node_modules\/marked\/\*\n.*\nLicense: Expat$/m);
+  assert.match(execFileSync('dpkg-deb', ['-I', deb, 'md5sums']).toString(), /  usr\/bin\/scrivlet\n/);
+  // The editor claims Markdown only: text files keep their own program.
+  const entry = fs.readFileSync(path.join(root, `usr/share/applications/${ID}.desktop`), 'utf8');
+  assert.match(entry, /^MimeType=text\/markdown;text\/x-markdown;$/m);
+  assert.match(entry, /^Name\[zh_CN\]=新建笔记$/m);
+  // --help answers without a window; --version as the About row shows it.
+  const bin = path.join(root, 'usr/bin/scrivlet');
+  assert.match(execFileSync(bin, ['--help'], { env: { ...process.env, DISPLAY: '' } }).toString(), /^Usage: scrivlet \[FILE\.\.\.\]/);
+  assert.equal(execFileSync(path.join(root, 'usr/bin/scrivlet-clip'), ['--version']).toString(), 'scrivlet-clip (Scrivlet) 1.0.3.0.3\n');
   // Every note extension is Markdown, and the editor handles Markdown.
   const cache = fs.readFileSync(path.join(root, 'usr/share/applications/mimeinfo.cache'), 'utf8');
   assert.match(cache, new RegExp(`text/markdown=.*${ID}\\.desktop`));
@@ -102,7 +119,7 @@ test('a note opened from the desktop becomes a tab of the running window', async
   await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "桌面打开.mkd")', [], 30000);
   assert.equal(await host.session.execute('return window.__test.getDoc()'), '# 来自桌面\n');
 
-  // A second start with several files: they open in order; a missing one reports the read failure.
+  // A second start with several files: they open in order; a missing one is named in a lasting notice.
   const a = path.join(notes, 'a.md');
   const b = path.join(notes, 'b.md');
   fs.writeFileSync(a, 'A\n');
@@ -113,9 +130,9 @@ test('a note opened from the desktop becomes a tab of the running window', async
   });
   const exited = new Promise((r) => second.on('exit', r));
   await host.session
-    .waitFor('return document.getElementById("stat-save").textContent.startsWith("读取失败: No such file or directory")', [], 30000)
+    .waitFor('return window.__test.recovery.notice() === "无法打开「missing.md」（读取失败: No such file or directory (os error 2)）"', [], 30000)
     .catch(async (e) => {
-      throw new Error(`${e.message}; status bar: ${await host.session.execute('return document.getElementById("stat-save").textContent')}`);
+      throw new Error(`${e.message}; notice: ${await host.session.execute('return window.__test.recovery.notice()')}`);
     });
   await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "b.md")', [], 30000);
   assert.deepEqual((await tabNames()).slice(-3), ['桌面打开.mkd', 'a.md', 'b.md']);

@@ -10,6 +10,8 @@ namespace scrivlet {
 
 struct StartupOptions {
   bool selftest = false;    // an argument exactly "--selftest"
+  bool help = false;        // "--help" or "-h": print usage_text() and end without a window
+  bool version = false;     // "--version" or "-V": print version_text() and end without a window
   bool automation = false;  // started by a WebDriver service, which passes "--automation"
   // "--print-to-pdf=PATH": under automation, print requests write this PDF file instead of
   // showing the print dialog. Empty when not given.
@@ -23,5 +25,10 @@ struct StartupOptions {
 };
 
 StartupOptions parse_startup_options(std::span<const char* const> args);
+
+// What "scrivlet --help" prints: the command line and the environment variables that matter.
+std::string usage_text();
+// What "scrivlet --version" prints: the name and the version as the About row shows it.
+std::string version_text();
 
 }  // namespace scrivlet

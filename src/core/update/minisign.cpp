@@ -1,6 +1,7 @@
 #include "core/update/minisign.h"
 
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -266,6 +267,14 @@ Result<std::string> verify_file(const PublicKey& key, const Signature& signature
     verdict = crypto_sign_verify_detached(signature.signature.data(), hash->data(), hash->size(),
                                           key.key.data());
   } else {
+    // The legacy form signs the whole file, which must be read into memory at once: only a
+    // file of a package's size is.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+      return fail("cannot read the package: " + system_message(errno));
+    if (static_cast<std::uint64_t>(info.st_size) > kLegacySignedLimit) {
+      return fail("the package is too large for its legacy signature form");
+    }
     auto bytes = read_whole(path);
     if (!bytes) return fail("cannot read the package: " + bytes.error());
     verdict = crypto_sign_verify_detached(signature.signature.data(),

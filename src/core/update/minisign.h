@@ -19,6 +19,10 @@ namespace scrivlet::update {
 
 using KeyId = std::array<std::uint8_t, 8>;
 
+// The legacy "Ed" form signs the file itself, so verifying it holds the file in memory: larger
+// files are refused.
+inline constexpr std::uint64_t kLegacySignedLimit = 64ULL << 20;
+
 struct PublicKey {
   KeyId key_id{};
   std::array<std::uint8_t, 32> key{};
@@ -27,7 +31,7 @@ struct PublicKey {
 struct SecretKey {
   KeyId key_id{};
   std::array<std::uint8_t, 64> key{};  // libsodium's Ed25519 secret key (seed and public key)
-  ~SecretKey();                         // wipes the key
+  ~SecretKey();                        // wipes the key
 };
 
 struct Signature {
@@ -54,8 +58,7 @@ Result<std::string> verify_file(const PublicKey& key, const Signature& signature
 // Signs the file at `path` the way "minisign -S" does (prehashed), answering the signature
 // file's text.
 Result<std::string> sign_file(const SecretKey& key, const std::string& path,
-                              std::string_view trusted_comment,
-                              std::string_view untrusted_comment);
+                              std::string_view trusted_comment, std::string_view untrusted_comment);
 
 // The public key file's text for `key`, as "minisign -G" writes it.
 std::string public_key_file_text(const PublicKey& key);

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/common/system_error.h"
+#include "core/update/update_refusal.h"
 
 namespace scrivlet::update {
 namespace {
@@ -25,12 +26,12 @@ Result<PackageFile> PackageFile::create_beside(const std::string& program) {
   const int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    std::string message = "cannot install the update in " + folder + ": " + system_message(error);
+    const std::string detail =
+        "cannot install the update in " + folder + ": " + system_message(error);
     if (error == EACCES || error == EPERM || error == EROFS) {
-      message += "; this folder can only be changed by the system's package manager, so "
-                 "install the new version with it";
+      return refusal("程序所在文件夹不可写，请通过系统的软件包管理器更新", detail);
     }
-    return fail(message);
+    return refusal("无法在程序所在文件夹写入更新包", detail);
   }
   return PackageFile(fd, std::move(path));
 }
@@ -51,7 +52,8 @@ Status PackageFile::install_over(const std::string& program) {
   struct stat old {};
   mode_t mode = 0755;
   if (::stat(program.c_str(), &old) == 0) mode = old.st_mode & 0777;
-  if (::fchmod(fd_, mode) != 0) return fail("cannot set the package's mode: " + system_message(errno));
+  if (::fchmod(fd_, mode) != 0)
+    return fail("cannot set the package's mode: " + system_message(errno));
   // Flushed after its mode is set, so that the program renamed into place is executable also
   // after a power loss.
   if (::fsync(fd_) != 0) return fail("cannot write the package: " + system_message(errno));

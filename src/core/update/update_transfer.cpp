@@ -1,15 +1,19 @@
 #include "core/update/update_transfer.h"
 
 #include <curl/curl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 
 #include "core/app/app_config.h"
 #include "core/clip/curl_handles.h"
 #include "core/clip/http_status_text.h"
 #include "core/common/system_error.h"
+#include "core/update/update_refusal.h"
 
 namespace scrivlet::update {
 namespace {
@@ -37,7 +41,11 @@ CurlEasy new_request(const std::string& url, char* error_buffer) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // An https address never leads to plain http.
+  const bool plain =
+      url.size() >= 5 && std::equal(url.begin(), url.begin() + 5,
+                                    "http:", [](char a, char b) { return (a | 0x20) == b; });
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, plain ? "http,https" : "https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -48,7 +56,8 @@ CurlEasy new_request(const std::string& url, char* error_buffer) {
 }
 
 std::string transfer_error(CURLcode code, const char* error_buffer) {
-  return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+  return error_buffer[0] != '\0' ? std::string(error_buffer)
+                                 : std::string(curl_easy_strerror(code));
 }
 
 struct TextSink {
@@ -75,7 +84,20 @@ struct FileSink {
   bool refused = false;  // a status outside 200-299: nothing of its body is written
   long status = 0;
   int write_error = 0;
+  std::uint64_t max_bytes = kMaxPackageBytes;
+  std::uint64_t written = 0;
+  std::uint64_t announced = 0;  // Content-Length, 0 when unknown
+  bool too_large = false;
+  std::uint64_t free_bytes = 0;
+  bool no_room = false;
 };
+
+// Bytes the file system holding `fd` has free for this user, or none when unknown.
+std::optional<std::uint64_t> free_space(int fd) {
+  struct statvfs fs {};
+  if (::fstatvfs(fd, &fs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
 
 std::size_t on_file(char* data, std::size_t size, std::size_t count, void* user) {
   auto& sink = *static_cast<FileSink*>(user);
@@ -89,12 +111,27 @@ std::size_t on_file(char* data, std::size_t size, std::size_t count, void* user)
     }
     curl_off_t length = -1;
     curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0) sink.announced = static_cast<std::uint64_t>(length);
+    if (sink.announced > sink.max_bytes) {
+      sink.too_large = true;
+      return 0;
+    }
+    if (auto room = free_space(sink.fd); room && sink.announced > *room) {
+      sink.no_room = true;
+      sink.free_bytes = *room;
+      return 0;
+    }
     if (sink.events->started) {
-      sink.events->started(length >= 0 ? std::optional<std::uint64_t>(
-                                             static_cast<std::uint64_t>(length))
-                                       : std::nullopt);
+      sink.events->started(length >= 0
+                               ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
+                               : std::nullopt);
     }
   }
+  if (sink.written + n > sink.max_bytes) {
+    sink.too_large = true;
+    return 0;
+  }
+  sink.written += n;
   std::size_t written = 0;
   while (written < n) {
     const ssize_t w = ::write(sink.fd, data + written, n - written);
@@ -129,7 +166,8 @@ Result<TextAnswer> fetch_text(const std::string& url) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   const CURLcode rc = curl_easy_perform(h);
   if (sink.too_long) return fail("the update manifest is too large");
-  if (rc != CURLE_OK) return fail("cannot reach the update server: " + transfer_error(rc, error_buffer));
+  if (rc != CURLE_OK)
+    return fail("cannot reach the update server: " + transfer_error(rc, error_buffer));
   TextAnswer answer;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
   const char* type = nullptr;
@@ -139,12 +177,15 @@ Result<TextAnswer> fetch_text(const std::string& url) {
   return answer;
 }
 
-Status download_to(const std::string& url, int fd, const DownloadEvents& events) {
+Status download_to(const std::string& url, int fd, const DownloadEvents& events,
+                   std::uint64_t max_bytes) {
   char error_buffer[CURL_ERROR_SIZE] = {};
   CurlEasy curl = new_request(url, error_buffer);
   if (!curl) return fail("cannot start an HTTP request");
   CURL* h = curl.get();
   FileSink sink{fd, h, &events};
+  sink.max_bytes = max_bytes;
+  const std::string limit_mb = std::to_string(max_bytes >> 20);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_file);
@@ -155,10 +196,27 @@ Status download_to(const std::string& url, int fd, const DownloadEvents& events)
   if (sink.refused || (rc == CURLE_OK && (status < 200 || status > 299))) {
     return fail("Download request failed with status: " + status_text(status));
   }
-  if (sink.write_error != 0) {
-    return fail("cannot write the downloaded package: " + system_message(sink.write_error));
+  if (sink.too_large) {
+    return refusal(
+        "更新包超过 " + limit_mb + " MB 上限，已拒绝",
+        "update refused: the package from " + url + " is larger than " + std::to_string(max_bytes) +
+            " bytes" +
+            (sink.announced > 0 ? " (Content-Length " + std::to_string(sink.announced) + ")"
+                                : std::string()));
   }
-  if (rc != CURLE_OK) return fail("the download was interrupted: " + transfer_error(rc, error_buffer));
+  if (sink.no_room) {
+    return refusal("磁盘空间不足，无法下载更新",
+                   "the package needs " + std::to_string(sink.announced) + " bytes, " +
+                       std::to_string(sink.free_bytes) + " are free beside the program");
+  }
+  if (sink.write_error != 0) {
+    return refusal(sink.write_error == ENOSPC ? "磁盘空间不足，无法下载更新" : "无法写入更新包",
+                   "cannot write the downloaded package: " + system_message(sink.write_error));
+  }
+  if (rc != CURLE_OK) {
+    return refusal("下载中断，请稍后重试",
+                   "the download was interrupted: " + transfer_error(rc, error_buffer));
+  }
   return ok_status();
 }
 

@@ -18,12 +18,22 @@ struct UpdaterSettings {
   std::string public_key;       // minisign public key (the 152-character base64 text)
   std::string current_version;  // semantic form
   std::string program;          // the installed program, as recorded at start
+  // The server came from the environment: a plain-http server on this machine is accepted.
+  bool allow_loopback_http = false;
+  // A key to verify with exists: the build's own release key, or one from the environment. A
+  // build without one can tell of new versions but installs none.
+  bool has_release_key = true;
+  // The program is the system package manager's file: never replaced, only told about.
+  bool package_managed = false;
 };
 
 // The server's address and key from the build, each replaceable through the environment
 // (SCRIVLET_UPDATE_SERVER: an origin such as "http://127.0.0.1:8080"; SCRIVLET_UPDATE_PUBLIC_KEY)
 // so that tests and development can point the updater at their own server.
 UpdaterSettings updater_settings(std::string current_version, std::string program);
+
+// Why this installation can't install updates itself (a user's sentence), or empty when it can.
+std::string self_update_blocker(const UpdaterSettings& settings);
 
 // A newer release than the running one, none when the server offers the same or an older one.
 Result<std::optional<Release>> check_for_update(const UpdaterSettings& settings);

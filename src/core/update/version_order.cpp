@@ -12,9 +12,8 @@ std::vector<unsigned long long> parts_of(std::string_view version) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t dot = text.find('.', start);
-    const std::string_view part =
-        std::string_view(text).substr(start, dot == std::string::npos ? std::string::npos
-                                                                      : dot - start);
+    const std::string_view part = std::string_view(text).substr(
+        start, dot == std::string::npos ? std::string::npos : dot - start);
     unsigned long long n = 0;
     for (char c : part) {
       if (c < '0' || c > '9') break;
@@ -36,6 +35,25 @@ std::string five_number_form(std::string_view version) {
     if (c == '-') c = '.';
   }
   return text;
+}
+
+bool is_readable_version(std::string_view version) {
+  const std::string text = five_number_form(version);
+  std::size_t parts = 0;
+  std::size_t digits = 0;
+  for (char c : text) {
+    if (c == '.') {
+      if (digits == 0) return false;
+      ++parts;
+      digits = 0;
+    } else if (c >= '0' && c <= '9') {
+      if (++digits > 9) return false;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  return parts + 1 <= 5;
 }
 
 int compare_versions(std::string_view a, std::string_view b) {

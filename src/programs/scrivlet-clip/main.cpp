@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   }
   if (options->mode == scrivlet::clip_program::Mode::Version) {
     std::cout << "scrivlet-clip (" << scrivlet::app_config::kProductName << ") "
-              << scrivlet::app_config::kVersion << '\n';
+              << scrivlet::app_config::kDisplayVersion << '\n';
     return 0;
   }
   auto output = run(*options);

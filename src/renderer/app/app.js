@@ -24,6 +24,7 @@ import { createEpubReader, wireEpub } from '../epub/epub_wiring.js';
 import { installEpubTestHooks } from '../testing/epub_hooks.js';
 import { wireUpdates } from '../update/wire_updates.js';
 import { wireOpenRequests } from '../host/open_requests.js';
+import { LastSession, sessionStore } from '../workspace/last_session.js';
 import { installSidebarPanels } from './sidebar_panels.js';
 import { installEditTools } from '../editbar/edit_tools.js';
 import { installEditToolTestHooks } from '../testing/edit_tool_hooks.js';
@@ -193,6 +194,11 @@ export const docs = new Documents({
 // Unsaved tabs journaled against crashes; open notes followed on disk. Installed after the test
 // object (it adds its members there).
 let unsaved = null;
+// The saved tabs and the notes folder, for the next start (see workspace/last_session.js).
+let lastSession = null;
+// Set while an update's relaunch closes the window: unsaved tabs stay in the journal for the new
+// version, and the quit question is not asked again.
+let relaunchingForUpdate = false;
 
 function onEditorUpdate(update) {
   if (update.docChanged) {
@@ -235,6 +241,7 @@ const settingsUi = wireSettings({
   renderPreviewNow,
   rehighlight: rehighlightEditor,
   flash: flashStatus,
+  onRestoreSessionChange: () => lastSession?.schedule(),
 });
 
 export function openSettings() {
@@ -375,6 +382,7 @@ function ignoreFileDrops() {
 // for the browser's own leave-page prompt.
 function registerQuitConfirmation() {
   bridge.onCloseRequested(() => {
+    if (relaunchingForUpdate) return false;
     const message = docs.quitQuestion();
     if (!message) return false;
     if (!bridge.inHost) return true;
@@ -397,6 +405,9 @@ export async function startUp() {
   if (settings.mode === 'split') scrollSync.request();
   layout.setSidebarTab('files');
   const firstTree = installSidebarPanels({ bridge, docs, view, panels, flashStatus, testTarget: window.__test });
+  lastSession = new LastSession({ store: sessionStore(), docs, tree: panels.tree, enabled: () => !!settings.restoreSession });
+  docs.onTabsChanged(() => lastSession.schedule());
+  panels.tree.onRootChanged(() => lastSession.schedule());
   docs.newFile();
   wireControls();
   wireWindowControls();
@@ -417,8 +428,29 @@ export async function startUp() {
   installPaletteTestHooks(window.__test, panels.palette);
   layout.setEditBar(settings.editbar !== 'closed');
   registerQuitConfirmation();
-  wireUpdates({ docs, bridge, openSettings, actions });
-  wireOpenRequests({ bridge, docs, flash: flashStatus });
+  wireUpdates({
+    docs,
+    bridge,
+    openSettings,
+    actions,
+    checkAtStart: () => settings.updateCheckAtStart !== false,
+    // Before an update's relaunch: what is open is written down for the new version, and the
+    // unsaved text is in the journal.
+    async prepareRelaunch() {
+      await lastSession.saveForRelaunch();
+      await unsaved.journal.flush();
+      if (unsaved.journal.failed) throw new Error('recovery journal not written');
+      relaunchingForUpdate = true;
+    },
+    relaunchFailed() {
+      relaunchingForUpdate = false;
+    },
+  });
+  wireOpenRequests({
+    bridge,
+    docs,
+    notify: (text) => unsaved.notice.show(text, [{ label: '知道了', run() {} }], 'open-files'),
+  });
   renderPreviewNow();
   updateStats();
   updateCursorPos();
@@ -428,6 +460,7 @@ export async function startUp() {
   const restoring = unsaved.restore();
   await firstTree;
   await restoring;
+  await lastSession.reopen();
 }
 
 installTestApi(window, {
@@ -464,4 +497,7 @@ installLocalImages({
   test: window.__test,
 });
 installImagePaste({ view, docs, bridge, flash: flashStatus, isReadOnly: () => !!docs.activeTab()?.epub, test: window.__test });
-startUp();
+// The self-test's request waits for this (see the host's self-test hook).
+startUp().finally(() => {
+  window.__test.started = true;
+});

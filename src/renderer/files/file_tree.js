@@ -30,9 +30,15 @@ export class FileTree {
     el.addEventListener('dragend', (e) => this.onDragEnd(e));
   }
 
+  // Runs `fn(path)` whenever the notes folder changes.
+  onRootChanged(fn) {
+    (this.rootWatchers ??= []).push(fn);
+  }
+
   // A new notes folder: every folder starts closed. A search that is showing runs again in it.
   setRoot(path) {
     this.rootPath = path;
+    for (const fn of this.rootWatchers ?? []) fn(path);
     this.expanded = new Set();
     this.cache = new Map();
     if (this.query) return this.search(this.query);

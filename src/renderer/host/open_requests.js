@@ -1,28 +1,42 @@
 // Files handed to the program from outside (the command line, the desktop's "open with", a second
-// start of the program) open as tabs in the order given. A file that can't be read reports the
-// host's read failure in the status bar; the others still open.
+// start of the program) open as tabs in the order given. Files that can't be read are named in a
+// lasting notice, with the host's reason, until the user dismisses it; the others still open.
 import { failureText } from '../common/status_text.js';
 
-// The failure is flashed once every file has opened, so that opening the later tabs doesn't
-// replace it in the status bar at once.
-export async function openPaths(paths, { bridge, docs, flash }) {
-  let failure = null;
+const baseName = (path) => String(path).split('/').filter(Boolean).pop() || String(path);
+
+// The notice for the files that could not be opened ([{path, reason}]), or null for none.
+export function openFailureText(failures) {
+  if (failures.length === 0) return null;
+  const named = failures.map(({ path, reason }) => `「${baseName(path)}」（${reason}）`);
+  if (failures.length === 1) return `无法打开${named[0]}`;
+  return `${failures.length} 个文件无法打开：${named.join('、')}`;
+}
+
+export async function openPaths(paths, { bridge, docs }) {
+  const failures = [];
   for (const path of paths) {
     try {
       await bridge.readFile(path);
     } catch (e) {
-      failure ??= failureText(e);
+      failures.push({ path, reason: failureText(e) });
       continue;
     }
     await docs.openFileByPath(path);
   }
-  if (failure) flash(failure);
+  return failures;
 }
 
-export function wireOpenRequests({ bridge, docs, flash }) {
+// `notify(text)` shows a message that stays until the user has seen it.
+export function wireOpenRequests({ bridge, docs, notify }) {
   let queue = Promise.resolve();
   // Requests arriving while earlier ones still open wait their turn.
   return bridge.onOpenFiles((paths) => {
-    queue = queue.then(() => openPaths(paths, { bridge, docs, flash })).catch((e) => console.error('open files failed', e));
+    queue = queue
+      .then(async () => {
+        const text = openFailureText(await openPaths(paths, { bridge, docs }));
+        if (text) notify(text);
+      })
+      .catch((e) => console.error('open files failed', e));
   });
 }

@@ -21,6 +21,8 @@ export const DEFAULT_SETTINGS = Object.freeze({
   customColors: null,
   mode: 'split',
   clipboardPaused: false,
+  restoreSession: false,
+  updateCheckAtStart: true,
 });
 
 export function defaultSettings() {

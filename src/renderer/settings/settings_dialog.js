@@ -82,6 +82,8 @@ export class SettingsDialog {
     this.$('set-typewriter').checked = !!s.typewriter;
     this.$('set-zen').checked = !!s.zen;
     this.$('set-autosave').checked = !!s.autosave;
+    this.$('set-restore-session').checked = !!s.restoreSession;
+    this.$('set-update-check').checked = s.updateCheckAtStart !== false;
   }
 
   async showVersion() {
@@ -217,6 +219,15 @@ export class SettingsDialog {
     on('set-zen', 'change', (e) => this.d.modes.setZen(e.target.checked));
     on('set-autosave', 'change', (e) => {
       s().autosave = e.target.checked;
+      this.d.persist();
+    });
+    on('set-restore-session', 'change', (e) => {
+      s().restoreSession = e.target.checked;
+      this.d.persist();
+      this.d.onRestoreSessionChange?.(e.target.checked);
+    });
+    on('set-update-check', 'change', (e) => {
+      s().updateCheckAtStart = e.target.checked;
       this.d.persist();
     });
   }

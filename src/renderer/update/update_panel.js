@@ -17,12 +17,27 @@ export const SILENT_CHECK_DELAY_MS = 2500;
 
 export class UpdatePanel {
   // updater: an Updater; openSettings(); confirmUnsaved() -> Promise<boolean> (true: go on);
-  // openWindow(url) opens a download page.
-  constructor(doc, { updater, openSettings, confirmUnsaved = async () => true, openWindow }) {
+  // openWindow(url) opens a download page; checkAtStart() -> whether the silent check runs;
+  // prepareRelaunch() before the restart, relaunchFailed() when it did not happen.
+  constructor(
+    doc,
+    {
+      updater,
+      openSettings,
+      confirmUnsaved = async () => true,
+      openWindow,
+      checkAtStart = () => true,
+      prepareRelaunch = async () => {},
+      relaunchFailed = () => {},
+    },
+  ) {
     this.doc = doc;
     this.updater = updater;
     this.openSettings = openSettings;
     this.confirmUnsaved = confirmUnsaved;
+    this.checkAtStart = checkAtStart;
+    this.prepareRelaunch = prepareRelaunch;
+    this.relaunchFailed = relaunchFailed;
     this.openWindow = openWindow || ((url) => window.open(url, '_blank', 'noopener,noreferrer'));
     this.pending = null;
     this.percent = 0;
@@ -33,12 +48,18 @@ export class UpdatePanel {
 
   attach() {
     this.el('about-ver').textContent = `v${APP_VERSION}`;
+    // An installation that can't update itself says so where the update rows explain updates.
+    this.updater.installBlocker?.().then((blocker) => {
+      if (blocker && this.el('update-hint')) this.el('update-hint').textContent = blocker;
+    });
     this.el('btn-check-update').addEventListener('click', () => this.refresh(false));
     this.el('btn-do-update').addEventListener('click', () => this.runUpdate());
     this.el('stat-update').addEventListener('click', () => {
       if (this.pending) this.openSettings();
     });
-    setTimeout(() => this.refresh(true), SILENT_CHECK_DELAY_MS);
+    setTimeout(() => {
+      if (this.checkAtStart()) this.refresh(true);
+    }, SILENT_CHECK_DELAY_MS);
   }
 
   setStatus(text) {
@@ -113,8 +134,19 @@ export class UpdatePanel {
 
   async relaunch() {
     const button = this.el('btn-do-update');
+    try {
+      await this.prepareRelaunch();
+    } catch (e) {
+      // Unsaved text that could not be put aside is never risked on a restart.
+      console.error('relaunch preparation failed', e);
+      this.setStatus(UPDATE_TEXTS.saveThenRestart);
+      button.disabled = false;
+      button.textContent = UPDATE_TEXTS.install;
+      return;
+    }
     const restarting = await this.updater.relaunchApp();
     if (!restarting) {
+      this.relaunchFailed();
       this.setStatus(UPDATE_TEXTS.restartByHand);
       button.disabled = false;
       button.textContent = UPDATE_TEXTS.install;

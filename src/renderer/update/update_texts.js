@@ -13,6 +13,7 @@ export const UPDATE_TEXTS = Object.freeze({
   noDownloadUrl: '发现新版本，请前往官网下载安装包',
   installed: '下载完成，正在重启…',
   restartByHand: '更新已安装，请手动重启应用',
+  saveThenRestart: '更新已安装，但未保存的修改未能暂存，请保存后手动重启应用',
   retry: '重试更新',
   install: '立即更新并重启',
   goDownload: '前往下载新版本',
@@ -28,9 +29,18 @@ export const UPDATE_TEXTS = Object.freeze({
 // The first `n` characters (code points, so a character is never cut in half).
 export const firstChars = (text, n) => Array.from(String(text ?? '')).slice(0, n).join('');
 
+// The question before an update while tabs are unsaved (their names in tab order), or null.
+export function updateQuestion(dirtyNames) {
+  if (dirtyNames.length === 0) return null;
+  const names = dirtyNames.slice(0, 3).join('、');
+  const more = dirtyNames.length > 3 ? ` 等 ${dirtyNames.length} 个文档` : '';
+  return `「${names}」${more}尚未保存。更新后松窗手账会重新启动，这些修改会保留，重启后以未保存状态恢复。\n现在更新并重启吗？`;
+}
+
 // The status line after a check.
 export function statusAfterCheck(result, silent) {
   if (result.hasUpdate) {
+    if (result.blocked) return `发现新版本 v${result.version}（${result.blocked}）`;
     return `发现新版本 v${result.version}${result.mode === 'http' ? '（需手动下载）' : ''}`;
   }
   if (result.error) return silent ? '检查失败' : `检查失败：${firstChars(result.error, 60)}`;
@@ -44,7 +54,7 @@ export function badgeView(pending) {
 
 // The action button for the pending result and the last download percentage.
 export function actionButtonView(pending, percent) {
-  if (!pending) return { hidden: true, text: UPDATE_TEXTS.install };
+  if (!pending || pending.blocked) return { hidden: true, text: UPDATE_TEXTS.install };
   if (pending.mode === 'http') {
     return { hidden: false, text: pending.downloadUrl ? UPDATE_TEXTS.goDownload : UPDATE_TEXTS.readNotes };
   }

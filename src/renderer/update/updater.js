@@ -64,10 +64,25 @@ export class Updater {
       const update = await shell.updater.check();
       this.update = update || null;
       if (!update) return { hasUpdate: false, currentVersion: APP_VERSION, mode: 'updater' };
-      return { hasUpdate: true, version: toFiveNumber(update.version), notes: update.body || '', mode: 'updater' };
+      const found = { hasUpdate: true, version: toFiveNumber(update.version), notes: update.body || '', mode: 'updater' };
+      // This installation can't install it itself (a package manager's, or no release key).
+      if (update.installBlocked) found.blocked = String(update.installBlocked);
+      return found;
     } catch (e) {
       this.update = null;
       return { hasUpdate: false, currentVersion: APP_VERSION, error: errorText(e), mode: 'updater' };
+    }
+  }
+
+  // Why this installation can't install updates itself, or null (also outside the host).
+  async installBlocker() {
+    const info = this.shell()?.updater?.info;
+    if (typeof info !== 'function') return null;
+    try {
+      return (await info())?.installBlocked || null;
+    } catch (e) {
+      console.error('updater info failed', e);
+      return null;
     }
   }
 

@@ -1,18 +1,25 @@
 // Connects the update check to the application: the panel with its buttons and badge, the
-// unsaved-tabs question before an update, and the "检查更新" action.
+// question about unsaved tabs before an update, and the "检查更新" action.
+//
+// prepareRelaunch() runs once the update is installed, before the window closes for the restart;
+// relaunchFailed() when the window stayed open after all. checkAtStart() decides the silent check.
 import { Updater } from './updater.js';
 import { UpdatePanel } from './update_panel.js';
+import { updateQuestion } from './update_texts.js';
 
-export function wireUpdates({ docs, bridge, openSettings, actions }) {
+export function wireUpdates({ docs, bridge, openSettings, actions, checkAtStart, prepareRelaunch, relaunchFailed }) {
   const updater = new Updater();
   const panel = new UpdatePanel(document, {
     updater,
     openSettings,
-    // The quit question, asked before the download: the restart that follows closes the window.
+    checkAtStart,
+    prepareRelaunch,
+    relaunchFailed,
+    // One question before the download: the unsaved tabs go across the restart unsaved.
     async confirmUnsaved() {
-      const message = docs.quitQuestion();
+      const message = updateQuestion(docs.dirtyNames());
       if (!message) return true;
-      return bridge.confirm(message, '更新确认', { ok: '仍要更新', cancel: '取消' });
+      return bridge.confirm(message, '更新确认', { ok: '更新并重启', cancel: '取消' });
     },
   });
   panel.attach();

@@ -120,7 +120,8 @@ export class Documents {
     }
   }
 
-  async openFileByPath(path) {
+  // `quiet`: a file that can't be read is skipped without the alert (reopening a past session).
+  async openFileByPath(path, { quiet = false } = {}) {
     const open = this.tabs.find((t) => t.path === path);
     if (open) {
       this.activateTab(open.id);
@@ -130,7 +131,7 @@ export class Documents {
     try {
       text = await this.d.bridge.readFile(path);
     } catch (e) {
-      await this.d.alert(`打开失败：${failureText(e)}`);
+      if (!quiet) await this.d.alert(`打开失败：${failureText(e)}`);
       return null;
     }
     // Another call may have opened the same path while this one was reading.

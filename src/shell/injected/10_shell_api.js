@@ -11,13 +11,23 @@
   const listeners = { 'close-requested': new Set(), 'drag-drop': new Set(), 'fs-change': new Set(), 'open-files': new Set(), 'text-search': new Set() };
 
   // Adds a listener; answers a Promise of the function that removes it. The shell learns that the
-  // page listens for close requests when the first listener comes and the last one goes.
+  // page listens when the first listener comes and the last one goes. The listener is in place
+  // before the shell hears of it: the shell may deliver what it kept for the page (files named at
+  // start) as soon as it knows, before its answer reaches the page.
   const listen = async (event, handler) => {
     if (typeof handler !== 'function') throw 'the handler must be a function';
     const set = listeners[event];
     const entry = { handler };
-    if (set.size === 0) await call('event.listen', { event });
+    const first = set.size === 0;
     set.add(entry);
+    if (first) {
+      try {
+        await call('event.listen', { event });
+      } catch (e) {
+        set.delete(entry);
+        throw e;
+      }
+    }
     return () => {
       if (!set.delete(entry) || set.size > 0) return;
       call('event.unlisten', { event }).catch((e) => console.error('event.unlisten failed', e));
@@ -110,6 +120,7 @@
       currentVersion: found.currentVersion,
       body: found.notes,
       date: found.date,
+      installBlocked: found.installBlocked || null,
       download: (onEvent) => withProgress('updater.download', onEvent),
       install: () => call('updater.install'),
       downloadAndInstall: (onEvent) => withProgress('updater.download_and_install', onEvent),
@@ -207,6 +218,7 @@
       onOpenFiles: (handler) => listen('open-files', handler),
     }),
     updater: Object.freeze({
+      info: () => call('updater.info'),
       check: async () => {
         const found = await call('updater.check');
         return found ? update(found) : null;

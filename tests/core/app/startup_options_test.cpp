@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app/app_config.h"
 #include "core/app/window_state.h"
+#include "core/update/version_order.h"
 
 namespace scrivlet {
 namespace {
@@ -40,15 +42,33 @@ TEST(StartupOptions, PrintToPdfTakesThePathAfterTheSign) {
 }
 
 TEST(StartupOptions, FilesAreTheArgumentsThatAreNoOptions) {
-  const char* args[] = {"scrivlet", "a.md", "--selftest", "/notes/b.md", "-x", "",
-                        "sub/../c.md", "file:///notes/d%20e.md"};
+  const char* args[] = {"scrivlet", "a.md", "--selftest",  "/notes/b.md",
+                        "-x",       "",     "sub/../c.md", "file:///notes/d%20e.md"};
   const auto options = parse_startup_options(args);
   gchar* cwd = g_get_current_dir();
   const std::string here = cwd;
   g_free(cwd);
-  EXPECT_EQ(options.files, (std::vector<std::string>{here + "/a.md", "/notes/b.md",
-                                                      here + "/c.md", "/notes/d e.md"}));
+  EXPECT_EQ(options.files, (std::vector<std::string>{here + "/a.md", "/notes/b.md", here + "/c.md",
+                                                     "/notes/d e.md"}));
   EXPECT_TRUE(options.selftest);
+}
+
+TEST(StartupOptions, HelpAndVersionEndBeforeTheWindow) {
+  const char* help[] = {"scrivlet", "a.md", "--help"};
+  const char* short_help[] = {"scrivlet", "-h"};
+  const char* version[] = {"scrivlet", "--version"};
+  EXPECT_TRUE(parse_startup_options(help).help);
+  EXPECT_TRUE(parse_startup_options(short_help).help);
+  EXPECT_TRUE(parse_startup_options(version).version);
+  EXPECT_FALSE(parse_startup_options(version).help);
+  // The version is spelt one way wherever a user reads it: the five-number form.
+  EXPECT_EQ(update::five_number_form(app_config::kVersion), app_config::kDisplayVersion);
+  EXPECT_EQ(version_text(),
+            "Scrivlet (松窗手账) " + std::string(app_config::kDisplayVersion) + "\n");
+  for (const char* needed :
+       {"FILE", "--selftest", "SCRIVLET_UPDATE_SERVER", "SCRIVLET_UPDATE_PUBLIC_KEY"}) {
+    EXPECT_NE(usage_text().find(needed), std::string::npos) << needed;
+  }
 }
 
 TEST(WindowState, RoundTripsAndRejectsDamagedFiles) {

@@ -217,7 +217,9 @@ TEST(SaveDurability, AFullFileSystemFailsTheSaveAndKeepsTheOldText) {
     out += "by rename: " + error_of(write_text(note, new_text())) + ", " +
            describe(testing::slurp(note)) + ", temporary files " +
            std::to_string(leftovers(mount_point).size()) + "\n";
-    ::link(note.c_str(), (mount_point + "/second-name.md").c_str());
+    if (::link(note.c_str(), (mount_point + "/second-name.md").c_str()) != 0) {
+      out += "second name not made\n";
+    }
     out += "in place: " + error_of(write_text(note, new_text())) + ", " +
            describe(testing::slurp(note)) + ", recovery files " +
            std::to_string(recovery.entries().size()) + "\n";

@@ -1,6 +1,7 @@
 // The updater against an update server on 127.0.0.1: the version decision, the manifest's
 // failure texts, and downloads that must be refused (bad signature, wrong key, tampered or cut
 // short package, an old package offered as new) with the installed program left as it was.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 #include "clip_test_server.h"
 #include "core/channel/json.h"
 #include "core/update/minisign.h"
+#include "core/update/package_managed.h"
+#include "core/update/update_refusal.h"
+#include "core/update/update_transfer.h"
 #include "core/update/updater.h"
 #include "core/update/version_order.h"
 #include "minisign_tool.h"
@@ -72,8 +76,8 @@ TEST(VersionOrder, FiveNumberRule) {
 class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                          "ALL_PROXY"}) {
+    for (const char* v :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
       unsetenv(v);
     }
     std::filesystem::create_directories(dir / "app");
@@ -106,9 +110,12 @@ class UpdaterTest : public ::testing::Test {
     manifest_type = std::move(type);
   }
 
+  // The test server is plain http on 127.0.0.1, as a server given through the environment may be.
   UpdaterSettings settings() {
-    return UpdaterSettings{server.url("/updates/latest.json"), read_file(keys.public_file),
-                           "1.0.3-0.3", program};
+    UpdaterSettings s{server.url("/updates/latest.json"), read_file(keys.public_file), "1.0.3-0.3",
+                      program};
+    s.allow_loopback_http = true;
+    return s;
   }
 
   // Checks, then installs what the check found.
@@ -137,6 +144,7 @@ class UpdaterTest : public ::testing::Test {
   std::string package;       // the bytes the server sends
   std::string package_head;  // extra response head lines, such as a false Content-Length
   int package_status = 200;
+  bool package_chunked = false;  // sent in chunks, its size told by nothing
   ClipTestServer server{[this](const ServerRequest& r) {
     std::lock_guard<std::mutex> guard(lock);
     ServerResponse response;
@@ -148,6 +156,16 @@ class UpdaterTest : public ::testing::Test {
       response.reason = package_status == 200 ? "OK" : "Not Found";
       response.body = package;
       if (!package_head.empty()) response.headers = {{"Content-Length", package_head}};
+      if (package_chunked) {
+        std::ostringstream chunks;
+        for (std::size_t at = 0; at < package.size(); at += 4096) {
+          const std::string piece = package.substr(at, 4096);
+          chunks << std::hex << piece.size() << "\r\n" << piece << "\r\n";
+        }
+        chunks << "0\r\n\r\n";
+        response.headers = {{"Transfer-Encoding", "chunked"}};
+        response.body = chunks.str();
+      }
     } else {
       response.status = 404;
       response.reason = "Not Found";
@@ -160,8 +178,8 @@ TEST_F(UpdaterTest, ChecksTheVersionByTheFiveNumberRule) {
   struct Case {
     const char* offered;
     bool newer;
-  } cases[] = {{"1.0.4-0.1", true}, {"1.0.3-0.10", true}, {"1.0.3-0.3", false},
-               {"1.0.3-0.2", false}, {"1.0.3", false}, {"0.9.0", false}};
+  } cases[] = {{"1.0.4-0.1", true},  {"1.0.3-0.10", true}, {"1.0.3-0.3", false},
+               {"1.0.3-0.2", false}, {"1.0.3", false},     {"0.9.0", false}};
   const std::string signature = sign("1.0.4");
   for (const auto& c : cases) {
     serve(manifest(c.offered, signature));
@@ -211,9 +229,9 @@ TEST_F(UpdaterTest, InstallsAGoodPackageWithProgress) {
   std::optional<std::uint64_t> total;
   std::uint64_t received = 0;
   bool finished = false;
-  Status installed = check_and_install(
-      {[&](std::optional<std::uint64_t> t) { total = t; },
-       [&](std::uint64_t chunk) { received += chunk; }, [&] { finished = true; }});
+  Status installed = check_and_install({[&](std::optional<std::uint64_t> t) { total = t; },
+                                        [&](std::uint64_t chunk) { received += chunk; },
+                                        [&] { finished = true; }});
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_EQ(read_file(program), kNewProgram);
   struct stat st {};
@@ -247,8 +265,7 @@ TEST_F(UpdaterTest, RefusedPackagesLeaveTheProgramAsItWas) {
          package = kNewProgram + "rm -rf ~\n";
        },
        "signature is not valid"},
-      {"old package offered as new",
-       [&] { serve(manifest("1.0.4", sign("1.0.2"))); },
+      {"old package offered as new", [&] { serve(manifest("1.0.4", sign("1.0.2"))); },
        "the signature is for version 1.0.2, not for the offered version 1.0.4"},
       {"interrupted download",
        [&] {
@@ -262,8 +279,7 @@ TEST_F(UpdaterTest, RefusedPackagesLeaveTheProgramAsItWas) {
          package_status = 404;
        },
        "Download request failed with status: 404 Not Found"},
-      {"signature that is no signature",
-       [&] { serve(manifest("1.0.4", base64_encode("hello"))); },
+      {"signature that is no signature", [&] { serve(manifest("1.0.4", base64_encode("hello"))); },
        "not a minisign signature"},
   };
   for (const auto& c : cases) {
@@ -293,9 +309,107 @@ TEST_F(UpdaterTest, UnwritableProgramFolderNamesTheCause) {
   EXPECT_NE(error.find("cannot install the update in " + dir.path() + "/app"), std::string::npos)
       << error;
   EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
-  EXPECT_NE(error.find("package manager"), std::string::npos) << error;
+  EXPECT_EQ(split_refusal(error).user_text, "程序所在文件夹不可写，请通过系统的软件包管理器更新");
   expect_program_untouched();
   // Refused before any download started.
+  for (const auto& r : server.requests()) EXPECT_NE(r.target, "/pkg/scrivlet");
+}
+
+TEST_F(UpdaterTest, RefusesWhatItMustNotFetchOrCannotRead) {
+  const std::string signature = sign("1.0.4");
+  Json plain_package = manifest("1.0.4", signature);
+  plain_package["platforms"]["linux-x86_64"]["url"] = "http://example.org/pkg/scrivlet";
+  struct Case {
+    const char* name;
+    Json manifest;
+    bool loopback_http;  // the server came from the environment
+    bool fails_check;
+    std::string user_text;
+  } cases[] = {
+      {"unreadable version", manifest("2.x", signature), true, true,
+       "更新清单的版本号「2.x」无法识别"},
+      {"a word for a version", manifest("abc", signature), true, true,
+       "更新清单的版本号「abc」无法识别"},
+      {"plain http server", manifest("1.0.4", signature), false, true,
+       "更新地址必须使用 https，已拒绝"},
+      {"plain http package elsewhere", plain_package, true, false,
+       "更新地址必须使用 https，已拒绝"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve(c.manifest);
+    UpdaterSettings s = settings();
+    s.allow_loopback_http = c.loopback_http;
+    auto found = check_for_update(s);
+    if (c.fails_check) {
+      ASSERT_FALSE(found);
+      EXPECT_EQ(split_refusal(found.error()).user_text, c.user_text) << found.error();
+      continue;
+    }
+    ASSERT_TRUE(found && *found) << (found ? "no update" : found.error());
+    Status installed = download_and_install(s, **found, {});
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(split_refusal(installed.error()).user_text, c.user_text) << installed.error();
+    expect_program_untouched();
+  }
+  for (const char* v : {"1", "1.0.3-0.3", "999999999.0.0.0.1"})
+    EXPECT_TRUE(is_readable_version(v)) << v;
+  for (const char* v : {"", "1.", ".1", "1..2", "1.0.3beta", "1.2.3.4.5.6", "1234567890"}) {
+    EXPECT_FALSE(is_readable_version(v)) << v;
+  }
+}
+
+TEST_F(UpdaterTest, APackageOverTheCapIsRefusedWithoutFillingTheDisk) {
+  const std::string partial = dir.path() + "/partial";
+  struct Case {
+    const char* name;
+    bool chunked;  // no Content-Length: the size shows only as it arrives
+    std::uint64_t cap;
+    std::uint64_t most_written;
+  } cases[] = {
+      // Announced too large: refused before a byte is written.
+      {"announced", false, 1000, 0},
+      // Unannounced: refused as it goes past the cap.
+      {"unannounced", true, 10000, 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    package = kNewProgram;
+    package_chunked = c.chunked;
+    const int fd = ::open(partial.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    Status got = download_to(server.url("/pkg/scrivlet"), fd, {}, c.cap);
+    ::close(fd);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(split_refusal(got.error()).user_text, "更新包超过 0 MB 上限，已拒绝") << got.error();
+    EXPECT_LE(std::filesystem::file_size(partial), c.most_written);
+  }
+  package_chunked = false;
+  EXPECT_EQ(kMaxPackageBytes, 64ULL << 20);
+}
+
+TEST_F(UpdaterTest, APackageManagedProgramIsNeverReplaced) {
+  for (const char* p : {"/usr/bin/scrivlet", "/bin/scrivlet", "/usr/lib/scrivlet/scrivlet"}) {
+    EXPECT_TRUE(installed_by_package_manager(p)) << p;
+  }
+  for (const char* p : {"/usr/local/bin/scrivlet", "/opt/scrivlet/scrivlet", "/home/u/bin/scrivlet",
+                        "/usrx/scrivlet"}) {
+    EXPECT_FALSE(installed_by_package_manager(p)) << p;
+  }
+
+  serve(manifest("1.0.4", sign("1.0.4")));
+  UpdaterSettings s = settings();
+  s.package_managed = true;
+  auto found = check_for_update(s);
+  ASSERT_TRUE(found && *found) << "the newer version is still told about";
+  Status installed = download_and_install(s, **found, {});
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(split_refusal(installed.error()).user_text,
+            "此程序由系统的软件包管理器安装，请通过它更新");
+  s.package_managed = false;
+  s.has_release_key = false;
+  EXPECT_EQ(self_update_blocker(s), "此版本未配置发布密钥，不能自动安装更新");
+  expect_program_untouched();
   for (const auto& r : server.requests()) EXPECT_NE(r.target, "/pkg/scrivlet");
 }
 

@@ -10,6 +10,7 @@ import {
   safeDownloadUrl,
   statusAfterCheck,
   failedText,
+  updateQuestion,
 } from '../../../src/renderer/update/update_texts.js';
 import { Updater, httpCheck } from '../../../src/renderer/update/updater.js';
 
@@ -45,12 +46,23 @@ test('texts after a check', () => {
     [failed, true, '检查失败'],
     [failed, false, `检查失败：${'x'.repeat(60)}`],
     [latest, false, '已是最新版本 (v1.0.3.0.3)'],
+    // An installation the package manager owns is told of the version, and where it comes from.
+    [{ ...update, blocked: '此程序由系统的软件包管理器安装，请通过它更新' }, true, '发现新版本 v1.0.4.0.1（此程序由系统的软件包管理器安装，请通过它更新）'],
   ];
   for (const [result, silent, want] of cases) assert.equal(statusAfterCheck(result, silent), want);
   assert.equal(statusAfterCheck({ ...failed, error: '更'.repeat(70) }, false), `检查失败：${'更'.repeat(60)}`);
 
   assert.deepEqual(badgeView(update), { text: '可更新 v1.0.4.0.1', pointer: true });
   assert.deepEqual(badgeView(null), { text: '', pointer: false });
+});
+
+test('the question before an update names the unsaved tabs and says they come back', () => {
+  assert.equal(updateQuestion([]), null);
+  assert.equal(
+    updateQuestion(['a.md', '未命名']),
+    '「a.md、未命名」尚未保存。更新后松窗手账会重新启动，这些修改会保留，重启后以未保存状态恢复。\n现在更新并重启吗？',
+  );
+  assert.match(updateQuestion(['a', 'b', 'c', 'd']), /^「a、b、c」 等 4 个文档尚未保存/);
 });
 
 test('action button, download row and notes', () => {
@@ -64,6 +76,7 @@ test('action button, download row and notes', () => {
     [updater, 100, { hidden: false, text: '立即更新并重启' }],
     [http, 0, { hidden: false, text: '前往下载新版本' }],
     [{ ...http, downloadUrl: '' }, 0, { hidden: false, text: '查看更新说明' }],
+    [{ ...updater, blocked: '此版本未配置发布密钥，不能自动安装更新' }, 0, { hidden: true, text: '立即更新并重启' }],
   ];
   for (const [pending, percent, want] of cases) assert.deepEqual(actionButtonView(pending, percent), want);
 
