@@ -13,6 +13,7 @@ export function installEditTools(deps) {
     view,
     print: () => actions.print?.(),
     isReadOnly: deps.isReadOnly,
+    flash: deps.flash,
     setOpen: (open) => layout.setEditBar(open),
     isOpen: () => layout.editBarOpen(),
   }).bind();
