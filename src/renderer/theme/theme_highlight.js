@@ -12,10 +12,12 @@ import { oneDarkHighlightStyle } from '@codemirror/theme-one-dark';
 // Headings in the edit pane look like the theme's headings: its weight and text colour, never
 // underlined (the default style underlines them, which reads as a link in Chinese text).
 const HEADING = { tag: tags.heading, fontWeight: '600', color: 'var(--text)', textDecoration: 'none' };
+// Code spans and code blocks keep a monospace font whatever the document font is.
+const CODE = { tag: tags.monospace, fontFamily: 'var(--pine-font-mono, monospace)' };
 
 function withThemeHeadings(style) {
   const specs = style.specs.filter((spec) => ![spec.tag].flat().includes(tags.heading));
-  return HighlightStyle.define([...specs, HEADING]);
+  return HighlightStyle.define([...specs, HEADING, CODE]);
 }
 
 const LIGHT = withThemeHeadings(defaultHighlightStyle);

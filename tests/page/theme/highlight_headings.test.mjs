@@ -17,7 +17,9 @@ test('headings of every level carry the theme weight and colour and no underline
       assert.match(text, /font-weight: ?600/);
       assert.match(text, /color: ?var\(--text\)/);
     }
-    // Other tokens keep the style's own colours.
+    // Other tokens keep the style's own colours; code keeps a monospace font.
     assert.ok(style.style([tags.keyword]));
+    const code = style.style([tags.monospace]).split(' ');
+    assert.ok(rules.split('\n').some((r) => code.some((c) => r.startsWith(`.${c}`)) && /font-family: ?var\(--pine-font-mono/.test(r)));
   }
 });
