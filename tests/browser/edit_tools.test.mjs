@@ -70,7 +70,7 @@ test('a right-click in a table opens the table menu; its count field inserts up 
   await rightClickOn(page, '| 1 | 2 | 3 |');
   assert.equal(await page.isVisible('#table-menu'), true);
   const items = await page.$$eval('#table-menu .ctx-item', (els) => els.map((e) => e.dataset.act));
-  assert.deepEqual(items, ['row-above-header', 'row-above', 'row-below', 'col-left', 'col-right', 'del-rows', 'del-cols', 'new-table']);
+  assert.deepEqual(items, ['row-above-header', 'row-above', 'row-below', 'col-left', 'col-right', 'del-rows', 'del-cols', 'align-cols', 'new-table']);
   // Typing in a field neither runs the entry nor closes the menu; Enter runs it, clamped to 50.
   const field = '#table-menu .ctx-item[data-act="row-below"] .ctx-count';
   await page.click(field);

@@ -249,3 +249,16 @@ test('each theme paints the rich document in its own colours', async () => {
   assert.match(painted.custom, /^rgb\(28, 25, 23\) \/ rgb\(245, 245, 244\)$/);
   assert.deepEqual(errors, []);
 });
+
+test('table columns keep their own alignment; left is the default', async () => {
+  const { page, errors } = await env.open();
+  await show(page, '| 默认 | 居中 | 靠右 | 靠左 |\n| --- | :---: | ---: | :--- |\n| 一 | 二 | 三 | 四 |\n');
+  const aligns = await page.evaluate(() =>
+    ['th', 'td'].map((tag) =>
+      Array.from(document.querySelectorAll(`#preview ${tag}`), (cell) => getComputedStyle(cell).textAlign),
+    ),
+  );
+  const expected = ['left', 'center', 'right', 'left'];
+  assert.deepEqual(aligns, [expected, expected]);
+  assert.deepEqual(errors, []);
+});

@@ -177,3 +177,23 @@ test('a file dropped onto the page opens nothing and the page stays', async () =
   assert.equal((await stripTabs(page)).length, 1);
   assert.equal(await page.evaluate(() => window.__test.getDoc()), '不能丢');
 });
+
+test('every edit-bar button can be reached: all in view at the default size, by scrolling at the minimum', async () => {
+  const page = await env.open();
+  // Which buttons lie wholly inside the bar's box, after scrolling each into view when asked.
+  const visible = (scroll) =>
+    page.evaluate((scrollFirst) => {
+      const bar = document.getElementById('editbar');
+      return Array.from(bar.querySelectorAll('.eb-btn'), (button) => {
+        if (scrollFirst) button.scrollIntoView({ block: 'nearest' });
+        const b = button.getBoundingClientRect();
+        const box = bar.getBoundingClientRect();
+        return b.top >= box.top - 0.5 && b.bottom <= box.bottom + 0.5 ? '' : button.title;
+      }).filter(Boolean);
+    }, scroll);
+  // The default 1200×800 window, less the title bar.
+  await page.setViewportSize({ width: 1200, height: 760 });
+  assert.deepEqual(await visible(false), []);
+  await page.setViewportSize({ width: 820, height: 520 });
+  assert.deepEqual(await visible(true), []);
+});

@@ -65,7 +65,9 @@ test('a save that fails says so and leaves the tab unsaved', async () => {
   const shown = await host.session.waitFor(
     'const t = document.getElementById("stat-save").textContent; return t.startsWith("保存失败：") && t;',
   );
-  assert.match(shown, /^保存失败：写入失败: .+ \(os error \d+\)$/);
+  // The reason is told in Chinese; the host's own text is the field's tooltip.
+  assert.equal(shown, '保存失败：写入失败: 路径中的某一级不是文件夹');
+  assert.match(await page('return document.getElementById("stat-save").title'), /^保存失败：写入失败: .+ \(os error 20\)$/);
   assert.deepEqual(await page('return window.__test.getTabs().find((t) => t.name === "a.md")'), { name: 'a.md', dirty: true });
   assert.equal(await page('return window.__test.getDoc()'), 'my words');
 });

@@ -104,7 +104,7 @@ test('a relative image shows from a blob address, a missing one shows the error 
   assert.equal(frames[0][1], 7, 'the file itself is shown');
   assert.equal(frames[0][2], null);
   assert.equal(frames[1][0], null);
-  assert.equal(frames[1][2], '读取失败: No such file or directory (os error 2)');
+  assert.equal(frames[1][2], '读取失败: 文件或文件夹不存在');
 });
 
 test('a pasted screenshot is saved in assets beside the note and linked at the cursor, and a dropped image is copied there', async () => {

@@ -268,6 +268,7 @@ const COMMANDS = [
   edit('表格：表头上方插入行', TABLE_NOTE, '苹果', `|  |  |\n| --- | --- |\n| 名称 | 数量 |\n${TABLE_NOTE.split('\n').slice(2).join('\n')}`, true),
   edit('表格：删除当前行', TABLE_NOTE, '苹果', '| 名称 | 数量 |\n| --- | --- |\n| 梨 | 5 |\n', true),
   edit('表格：删除当前列', TABLE_NOTE, '苹果', '| 数量 |\n| --- |\n| 3 |\n| 5 |\n', true),
+  edit('表格：对齐各列（源码）', TABLE_NOTE, '苹果', '| 名称 | 数量 |\n| ---- | ---- |\n| 苹果 | 3    |\n| 梨   | 5    |\n', true),
   modal('链接剪藏…', 'clip-panel'),
   modal('字体库…', 'font-panel'),
   {

@@ -116,8 +116,20 @@ test('settings survive a restart; the library picks an installed font', async ()
   assert.equal(marks['Noto Sans CJK 黑体'], '✓ 可用');
   assert.equal(marks.Arial, '未安装');
   assert.equal(marks['微软雅黑'], '未安装');
+  // Installed families that are no candidate are listed too, and a Chinese monospace one is
+  // found under "中文 + 等宽".
+  assert.equal(marks['Noto Sans Mono CJK SC'], '✓ 可用');
+  await setControl('font-lang', 'zh', 'change');
+  await setControl('font-style', 'mono', 'change');
+  assert.ok((await page('return [...document.querySelectorAll(".font-name")].map((n) => n.textContent)')).includes('Noto Sans Mono CJK SC'));
+  await setControl('font-search', 'no such font', 'input');
+  assert.equal(await page('return document.querySelector("#font-list .font-empty")?.textContent'), '没有符合条件的字体');
+  await setControl('font-lang', 'all', 'change');
+  await setControl('font-style', 'all', 'change');
   await setControl('font-search', 'dejavu sans', 'input');
-  assert.deepEqual(await page('return [...document.querySelectorAll(".font-name")].map((n) => n.textContent)'), ['DejaVu Sans', 'DejaVu Sans Mono']);
+  const dejavu = await page('return [...document.querySelectorAll(".font-name")].map((n) => n.textContent)');
+  assert.deepEqual(dejavu.slice(0, 2), ['DejaVu Sans', 'DejaVu Sans Mono']);
+  assert.ok(dejavu.every((name) => name.toLowerCase().includes('dejavu sans')), dejavu.join(', '));
   await click('.font-card[data-family="\'DejaVu Sans\'"]');
   await flashed('已应用字体：DejaVu Sans');
   assert.equal(await page('return document.documentElement.style.getPropertyValue("--doc-font").replace(/[\'"]/g, "")'), 'DejaVu Sans');

@@ -46,8 +46,63 @@ export function baseName(path) {
   return parts[parts.length - 1];
 }
 
-// A caller shows the failure's message when it has one, else the failure value itself.
-export function failureText(err) {
+// The Chinese reasons for the failures a user meets most, by the texts the host, the network
+// library and the zip reader give for them (their English texts and error numbers).
+const FAILURE_REASONS = [
+  [/No such file or directory|\bENOENT\b|os error 2\)/i, '文件或文件夹不存在'],
+  [/Permission denied|Operation not permitted|\bEACCES\b|\bEPERM\b|os error (?:13|1)\)/i, '没有权限'],
+  [/Is a directory|\bEISDIR\b|os error 21\)/i, '这是一个文件夹，不是文件'],
+  [/Not a directory|\bENOTDIR\b|os error 20\)/i, '路径中的某一级不是文件夹'],
+  [/No space left on device|Disk quota exceeded|\bENOSPC\b|os error (?:28|122)\)/i, '磁盘空间已满'],
+  [/File name too long|\bENAMETOOLONG\b|os error 36\)/i, '文件名太长'],
+  [/Read-only file system|\bEROFS\b|os error 30\)/i, '文件系统是只读的'],
+  [/certificate|\bSSL\b|\bTLS\b/i, '证书有问题，无法建立安全连接'],
+  [/Could not resolve|Couldn't resolve|Name or service not known|name resolution|\bENOTFOUND\b/i, '无法解析服务器地址'],
+  [/Connection refused|Couldn't connect|Failed to connect|\bECONNREFUSED\b/i, '无法连接到服务器（连接被拒绝）'],
+  [/timed out|Timeout was reached|\btimeout\b|\bETIMEDOUT\b/i, '连接超时'],
+  [/end of central directory|is this a zip file|Corrupted zip|not a (?:valid )?zip|Invalid (?:zip|EPUB)/i, '不是有效的 ZIP 或 EPUB 文件'],
+  [/relative URL without a base|Invalid URL/i, '网址无效'],
+];
+
+// The Chinese reason for a failure text, or null when it is none of the common ones.
+export function failureReason(text) {
+  const found = FAILURE_REASONS.find(([pattern]) => pattern.test(text));
+  return found ? found[1] : null;
+}
+
+// A failure's own text: its message when it has one, else the failure value itself.
+export function failureOriginal(err) {
   if (err && typeof err === 'object' && typeof err.message === 'string') return err.message;
   return String(err);
+}
+
+// The shown texts of recent failures and the texts they stand for, newest last, so that the
+// status bar can offer the original as its tooltip.
+const recentFailures = new Map();
+const RECENT_FAILURES = 32;
+
+// What a caller shows for a failure: its text with the host's leading words (the part before the
+// first colon, when that part holds no Latin letter: "写入失败: ") kept and the rest told as a
+// Chinese reason where one is known; otherwise the text as it is. The original goes to the log.
+export function failureText(err) {
+  const original = failureOriginal(err);
+  const reason = failureReason(original);
+  if (!reason) return original;
+  const lead = /^[^A-Za-z:：]*[:：]\s*/.exec(original)?.[0] ?? '';
+  const shown = lead + reason;
+  recentFailures.delete(shown);
+  recentFailures.set(shown, original);
+  if (recentFailures.size > RECENT_FAILURES) recentFailures.delete(recentFailures.keys().next().value);
+  console.warn(`${shown} ← ${original}`);
+  return shown;
+}
+
+// The text `message` (a status text holding a failure shown by failureText) with the failure's
+// original text in its place, or null when it holds none.
+export function failureDetail(message) {
+  const text = String(message);
+  for (const [shown, original] of [...recentFailures].reverse()) {
+    if (text.includes(shown)) return text.replace(shown, original);
+  }
+  return null;
 }

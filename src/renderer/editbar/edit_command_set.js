@@ -2,10 +2,11 @@
 // the print hook, run by id from the bar's buttons, the keyboard map and the command palette.
 import { undo, redo } from '@codemirror/commands';
 import { openSearchPanel } from '@codemirror/search';
-import { TEXT_COMMANDS } from './edit_commands.js';
+import { TEXT_COMMANDS, inlineRefusal } from './edit_commands.js';
 
 // hooks: print() opens the print panel; isReadOnly() is true while the active tab can't be
-// edited (a book), and then every command does nothing.
+// edited (a book), and then every command does nothing; flash(text) shows why an inline command
+// did nothing inside code.
 export function createCommands(view, hooks = {}) {
   const others = {
     undo: () => undo(view),
@@ -23,6 +24,9 @@ export function createCommands(view, hooks = {}) {
     let answer;
     if (Object.hasOwn(others, id)) {
       answer = others[id]();
+    } else if (inlineRefusal(view.state, id)) {
+      hooks.flash?.(inlineRefusal(view.state, id));
+      answer = false;
     } else {
       const spec = TEXT_COMMANDS[id](view.state);
       if (spec) view.dispatch(spec);

@@ -2,6 +2,7 @@
 // that performs the whole edit (one undo step), or null when it does not apply. The DOM side
 // (editbar.js) dispatches them on the editor view.
 import { EditorSelection } from '@codemirror/state';
+import { syntaxTree } from '@codemirror/language';
 import { blockInsertion } from './block_insert.js';
 
 // The recognised line marker, after any leading whitespace. A bullet that carries a task box
@@ -52,8 +53,30 @@ function rewriteLineStarts(state, rewrite) {
   };
 }
 
-export function wrapToggle(state, before, after, placeholder) {
-  const { from, to } = state.selection.main;
+// What stays outside the marks at a selection's edges: white space always, and punctuation
+// for the emphasis marks. A closing `**` between punctuation and a letter does not close under
+// CommonMark's rules (`**重要。**然后`), so `这很**重要**。然后` is what renders as bold everywhere.
+const EDGE_SPACE = /[\s\u3000]/u;
+const EDGE_SPACE_OR_PUNCT = /[\s\u3000\p{P}]/u;
+
+// The part of [from, to] left once `edge` characters are taken off both ends, or the whole
+// range when nothing would be left.
+export function trimmedRange(doc, from, to, edge = EDGE_SPACE_OR_PUNCT) {
+  const text = doc.sliceString(from, to);
+  const chars = Array.from(text);
+  let start = 0;
+  let end = chars.length;
+  while (start < end && edge.test(chars[start])) start++;
+  while (end > start && edge.test(chars[end - 1])) end--;
+  if (start === end) return { from, to };
+  const units = (list) => list.join('').length;
+  return { from: from + units(chars.slice(0, start)), to: to - units(chars.slice(end)) };
+}
+
+// Puts `before` and `after` around the selection (a placeholder for an empty one), or takes
+// them off when they already stand there. `edge` is what stays outside at the selection's ends.
+export function wrapToggle(state, before, after, placeholder, edge = EDGE_SPACE_OR_PUNCT) {
+  const { from, to } = trimmedRange(state.doc, state.selection.main.from, state.selection.main.to, edge);
   const doc = state.doc;
   const left = doc.sliceString(Math.max(0, from - before.length), from);
   const right = doc.sliceString(to, Math.min(doc.length, to + after.length));
@@ -182,7 +205,8 @@ export const TEXT_COMMANDS = {
   strike: (s) => wrapToggle(s, '~~', '~~', '删除文字'),
   underline: (s) => wrapToggle(s, '++', '++', '下划线文字'),
   highlight: (s) => wrapToggle(s, '==', '==', '高亮文字'),
-  inlineCode: (s) => wrapToggle(s, '`', '`', '代码'),
+  // Punctuation is part of code (`f()`), so only white space stays outside its marks.
+  inlineCode: (s) => wrapToggle(s, '`', '`', '代码', EDGE_SPACE),
   quote: (s) => toggleLinePrefix(s, 'quote'),
   ul: (s) => toggleLinePrefix(s, 'bullet'),
   ol: (s) => toggleNumbering(s),
@@ -193,3 +217,36 @@ export const TEXT_COMMANDS = {
   table: (s) => insertBlock(s, TABLE_TEMPLATE, [2, 5]),
   hr: (s) => insertBlock(s, '---'),
 };
+
+// The commands that put marks around text inside a line.
+export const INLINE_COMMANDS = new Set(['bold', 'italic', 'strike', 'underline', 'highlight', 'inlineCode']);
+
+export const FORMAT_IN_CODE = '代码中不能设置格式';
+
+const CODE_NODES = new Set(['FencedCode', 'CodeBlock', 'InlineCode']);
+
+function inCodeAt(state, pos, side) {
+  for (let node = syntaxTree(state).resolveInner(pos, side); node; node = node.parent) {
+    if (CODE_NODES.has(node.name) && node.from < pos && pos < node.to) return true;
+  }
+  return false;
+}
+
+// Whether either end of the main selection lies inside a code block or a code span (not at its
+// outer edge): marks written there would be code, not formatting.
+export function selectionInCode(state) {
+  const { from, to } = state.selection.main;
+  return inCodeAt(state, from, 1) || inCodeAt(state, to, -1);
+}
+
+// The status text for an inline command that must not run here, or null. The code command may
+// still take its own marks off a code span.
+export function inlineRefusal(state, id) {
+  if (!INLINE_COMMANDS.has(id) || !selectionInCode(state)) return null;
+  if (id === 'inlineCode') {
+    const { from, to } = trimmedRange(state.doc, state.selection.main.from, state.selection.main.to, EDGE_SPACE);
+    const doc = state.doc;
+    if (doc.sliceString(from - 1, from) === '`' && doc.sliceString(to, to + 1) === '`') return null;
+  }
+  return FORMAT_IN_CODE;
+}

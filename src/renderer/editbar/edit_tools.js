@@ -13,6 +13,7 @@ export function installEditTools(deps) {
     view,
     print: () => actions.print?.(),
     isReadOnly: deps.isReadOnly,
+    flash: deps.flash,
     setOpen: (open) => layout.setEditBar(open),
     isOpen: () => layout.editBarOpen(),
   }).bind();
@@ -27,6 +28,8 @@ export function installEditTools(deps) {
   setTableKeyCommands({
     deleteColumns: () => tables.keyCommand('del-cols'),
     deleteRows: () => tables.keyCommand('del-rows'),
+    nextCell: (view) => tables.moveCell(view, false),
+    previousCell: (view) => tables.moveCell(view, true),
   });
   actions.edit = (id) => editbar.run(id);
   actions.table = (act, n) => tables.runAction(act, n);

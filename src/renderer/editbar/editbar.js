@@ -3,13 +3,13 @@
 import { createCommands } from './edit_command_set.js';
 
 export class EditBar {
-  // deps: view, print(), isReadOnly(), setOpen(open) (writes the body attribute, the floating
+  // deps: view, print(), isReadOnly(), flash(text), setOpen(open) (writes the body attribute, the floating
   // button, the toggle's state, re-measures the editor and stores the setting), isOpen().
   constructor(deps, doc = document) {
     this.d = deps;
     this.doc = doc;
     this.root = doc.getElementById('editbar');
-    this.commands = createCommands(deps.view, { print: deps.print, isReadOnly: deps.isReadOnly });
+    this.commands = createCommands(deps.view, { print: deps.print, isReadOnly: deps.isReadOnly, flash: deps.flash });
   }
 
   bind() {

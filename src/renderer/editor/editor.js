@@ -44,11 +44,14 @@ export const themeCompartment = new Compartment();
 const tableKeyCommands = {
   deleteColumns: () => false,
   deleteRows: () => false,
+  nextCell: () => false,
+  previousCell: () => false,
 };
 
-export function setTableKeyCommands({ deleteColumns, deleteRows }) {
-  if (deleteColumns) tableKeyCommands.deleteColumns = deleteColumns;
-  if (deleteRows) tableKeyCommands.deleteRows = deleteRows;
+export function setTableKeyCommands(commands) {
+  for (const name of Object.keys(tableKeyCommands)) {
+    if (commands[name]) tableKeyCommands[name] = commands[name];
+  }
 }
 
 export function lineNumbersExt(on) {
@@ -81,6 +84,8 @@ export function baseExtensions({ lineNumbers: showNumbers, dark, onUpdate, readO
     keymap.of([
       { key: 'Mod-Alt-Backspace', run: (view) => tableKeyCommands.deleteColumns(view) },
       { key: 'Mod-Alt-Shift-Backspace', run: (view) => tableKeyCommands.deleteRows(view) },
+      // Tab and Shift+Tab move between a table's cells; outside a table they do nothing here.
+      { key: 'Tab', run: (view) => tableKeyCommands.nextCell(view), shift: (view) => tableKeyCommands.previousCell(view) },
       // Ctrl+I is the italic command of the window-level map, not a widening of the selection.
       ...defaultKeymap.filter((b) => b.key !== 'Mod-i'),
       ...historyKeymap,

@@ -37,6 +37,8 @@ export function exportStyleRules({ plain, fontSize, lineHeight }) {
     'pre code{background:none;padding:0}',
     'table{border-collapse:collapse;width:100%;margin:.8em 0;page-break-inside:avoid}',
     `th,td{border:1px solid ${v('#d1d5db', '#000')};padding:6px 11px;text-align:left}`,
+    "th[align='center'],td[align='center']{text-align:center}",
+    "th[align='right'],td[align='right']{text-align:right}",
     `th{background:${v('#f6f7f9', '#eee')}}`,
     'img{max-width:100%;page-break-inside:avoid}',
     `mark{${v('background:#fef08a', 'background:transparent;text-decoration:underline;font-weight:600')};padding:0 .15em;border-radius:2px}`,

@@ -4,7 +4,7 @@
 import { LatestRequest } from '../common/latest_request.js';
 import { describeHit, folderChain, isInsideRoot, lastSegment, pathSeparator, visibleEntries } from './tree_paths.js';
 import { emptyState, folderBlock, noteRow, resultRow, rootRow } from './tree_rows.js';
-import { failureText } from '../common/status_text.js';
+import { failureOriginal, failureText } from '../common/status_text.js';
 
 export const SEARCH_LIMIT = 300;
 export const DRAG_PATH_TYPE = 'text/x-dbe-path';
@@ -58,7 +58,7 @@ export class FileTree {
       return { entries: list };
     } catch (e) {
       console.error('list_dir failed', path, e);
-      return { error: failureText(e) };
+      return { error: failureText(e), detail: failureOriginal(e) };
     }
   }
 
@@ -93,8 +93,8 @@ export class FileTree {
   }
 
   async listingMarkup(path, depth) {
-    const { entries, error } = await this.listFolder(path);
-    if (error !== undefined) return emptyState.unreadable(error);
+    const { entries, error, detail } = await this.listFolder(path);
+    if (error !== undefined) return emptyState.unreadable(error, detail);
     const { folders, notes } = visibleEntries(entries);
     if (folders.length === 0 && notes.length === 0) return emptyState.emptyFolder();
     const parts = [];

@@ -38,7 +38,8 @@ export const emptyState = {
   noRoot: () => '<div class="tree-empty">尚未打开文件夹<br>点击上方「打开文件夹」开始</div>',
   noMatch: (query) => `<div class="tree-empty">未找到匹配「${escapeHtml(query)}」的文件</div>`,
   emptyFolder: () => '<div class="tree-empty tree-empty-dir">空目录</div>',
-  // A listing that failed shows the host's own text, so an unreadable folder is not mistaken for
+  // A listing that failed shows the host's text (told in Chinese, the original as its tooltip), so an unreadable folder is not mistaken for
   // an empty one.
-  unreadable: (text) => `<div class="tree-empty tree-empty-dir tree-error">${escapeHtml(text)}</div>`,
+  unreadable: (text, detail = text) =>
+    `<div class="tree-empty tree-empty-dir tree-error" title="${escapeHtml(detail)}">${escapeHtml(text)}</div>`,
 };

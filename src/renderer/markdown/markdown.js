@@ -16,6 +16,7 @@
 // an earlier render) can be taken for one.
 import { Lexer, Marked } from 'marked';
 import markedFootnote from 'marked-footnote';
+import markedCjkFriendly from 'marked-cjk-friendly';
 import hljs from 'highlight.js';
 import katex from 'katex';
 import DOMPurify from 'dompurify';
@@ -63,16 +64,24 @@ function renderNonce() {
 
 const DIALECT = { gfm: true, breaks: true };
 
+// Emphasis next to Chinese, Japanese and Korean text: a closing `**` after punctuation closes
+// before a CJK character (`**“你好”**然后`), as the CJK-friendly reading of the emphasis rules
+// has it. Every parser of the dialect, the trial lexer included, reads emphasis this way.
+const CJK_EMPHASIS = markedCjkFriendly();
+
 // The parser of the page's Markdown dialect. `sink(tex, display)` answers the text that stands
 // for a formula in the parser's output.
 export function markdownParser(sink) {
-  const parser = new Marked({
-    ...DIALECT,
-    extensions: markdownExtensions(sink),
-    renderer: { code: codeRenderer(hljs) },
-    // (false: the parser's own reading; nothing: not a setext heading.)
-    tokenizer: { lheading: (src) => (mayBeSetextHeading(src) ? false : undefined) },
-  });
+  const parser = new Marked(
+    {
+      ...DIALECT,
+      extensions: markdownExtensions(sink),
+      renderer: { code: codeRenderer(hljs) },
+      // (false: the parser's own reading; nothing: not a setext heading.)
+      tokenizer: { lheading: (src) => (mayBeSetextHeading(src) ? false : undefined) },
+    },
+    CJK_EMPHASIS,
+  );
   parser.use(markedFootnote(FOOTNOTE_OPTIONS));
   return parser;
 }
@@ -82,7 +91,7 @@ export function markdownParser(sink) {
 // footnote reference is then plain text, which keeps the trial on the safe side).
 let trialOptions = null;
 export function trialLexer(lexer) {
-  trialOptions ??= new Marked({ ...DIALECT, extensions: markdownExtensions(() => '') }).defaults;
+  trialOptions ??= new Marked({ ...DIALECT, extensions: markdownExtensions(() => '') }, CJK_EMPHASIS).defaults;
   const trial = new Lexer(trialOptions);
   trial.tokens.links = lexer.tokens.links;
   return trial;

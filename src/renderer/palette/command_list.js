@@ -53,6 +53,7 @@ const TABLE = [
   ['表格：表头上方插入行', '表格', null, null, 'table:insertAboveHeader'],
   ['表格：删除当前行', '表格', 'Ctrl+Alt+Shift+⌫', null, 'table:deleteRows'],
   ['表格：删除当前列', '表格', 'Ctrl+Alt+⌫', null, 'table:deleteColumns'],
+  ['表格：对齐各列（源码）', '表格', null, null, 'table:alignColumns'],
   ['链接剪藏…', '工具', null, null, 'openClipDialog'],
   ['字体库…', '工具', null, null, 'openFonts'],
   ['检查更新', '工具', null, null, 'checkUpdate'],
@@ -74,6 +75,7 @@ const TABLE_ACTIONS = {
   'table:insertAboveHeader': 'row-above-header',
   'table:deleteRows': 'del-rows',
   'table:deleteColumns': 'del-cols',
+  'table:alignColumns': 'align-cols',
 };
 
 export function resolveAction(actions, name) {

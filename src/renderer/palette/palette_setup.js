@@ -2,6 +2,7 @@
 // only the palette names (sidebar panels, themes, dialogs), and the palette's test handles.
 import { CommandPalette } from './command_palette.js';
 import { buildCommands } from './command_list.js';
+import { failureText } from '../common/status_text.js';
 
 // deps: actions (the keyboard map's action table, extended here), panels, layout,
 // applyTheme(name), flashStatus(msg), isMac, doc.
@@ -13,7 +14,7 @@ export function installPalette(deps) {
     { panel: $('palette-panel'), input: $('palette-input'), list: $('palette-list') },
     {
       isMac,
-      onError: (label, err) => flashStatus(`命令执行失败：${label}：${err?.message ?? String(err)}`),
+      onError: (label, err) => flashStatus(`命令执行失败：${label}：${failureText(err)}`),
     },
   );
 

@@ -13,6 +13,7 @@ import { LOCAL_SRC_ATTR, localImagePath } from '../markdown/local_image_paths.js
 
 export { parkLocalImageSource } from '../markdown/local_image_paths.js';
 import { readImageFile } from '../host/image_host.js';
+import { failureText } from '../common/status_text.js';
 
 // Where the resolved path is noted on an image, and the failure a frame shows.
 const PATH_ATTR = 'data-local-path';
@@ -95,15 +96,17 @@ function frameOf(img) {
   return img.closest?.('.media-wrap') ?? null;
 }
 
-// Shows `img` in its error state: no source, and its frame says why.
-function showFailure(img, text) {
+// Shows `img` in its error state: no source, and its frame says why (in Chinese for the common
+// failures), with the host's own text as the tooltip.
+function showFailure(img, original) {
+  const text = failureText(original);
   img.removeAttribute('src');
   img.setAttribute(ERROR_ATTR, text);
   const frame = frameOf(img);
   if (frame) {
     frame.classList.add(ERROR_CLASS);
     frame.setAttribute(ERROR_ATTR, text);
-    frame.title = text;
+    frame.title = original;
   }
 }
 

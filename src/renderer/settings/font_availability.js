@@ -9,7 +9,8 @@ export class FontAvailability {
   constructor({ listFamilies = null, doc = document } = {}) {
     this.listFamilies = listFamilies;
     this.doc = doc;
-    this.installed = null; // the shell's answer, once it came
+    this.installed = null; // the shell's answer, once it came, lower-cased
+    this.names = null; // the same names as the shell wrote them
     this.loading = null;
   }
 
@@ -21,6 +22,7 @@ export class FontAvailability {
         .then(() => this.listFamilies())
         .then((names) => {
           this.installed = familySet(names);
+          this.names = Array.isArray(names) ? names.filter((n) => typeof n === 'string') : [];
         })
         .catch((err) => console.error('font listing failed:', err))
         .finally(() => {

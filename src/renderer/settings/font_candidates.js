@@ -100,3 +100,40 @@ export function isInstalled(familyList, installed) {
   const name = primaryFamily(familyList);
   return name !== null && installed.has(name.toLowerCase());
 }
+
+// What a family's name tells of it, for the installed families that are no candidate: fontconfig
+// lists names only here. A name with a Chinese character or a CJK family word is Chinese text;
+// monospace and serif by the usual words of family names, sans otherwise.
+const CJK_NAME = /[\u3400-\u9fff\uf900-\ufaff]|CJK|\b(?:SC|TC|HK|JP|KR|CN|GB|TW)\b|WenQuanYi|Hei\b|Song\b|Kai\b|Ming\b|Fang\b|Han (?:Sans|Serif)|AR PL|LXGW/i;
+const MONO_NAME = /Mono|Code|Courier|Consol|Fixed|Typewriter|Terminal|等宽/i;
+const SERIF_NAME = /Serif|Roman|P052|C059|Century|Times|Georgia|Garamond|Schoolbook|Bookman|Palatino|Baskerville|Song|Ming|Kai|Fang|宋|明|楷|仿/i;
+
+export function guessFont(name) {
+  const lang = CJK_NAME.test(name) ? 'zh' : 'en';
+  let style = 'sans';
+  if (MONO_NAME.test(name)) style = 'mono';
+  else if (SERIF_NAME.test(name) && !/Sans/i.test(name)) style = 'serif';
+  return font(name, `'${name.replace(/['\\]/g, '')}'`, lang, style);
+}
+
+// The library's fonts for the installed family names (null: not known, in a browser): the
+// installed ones first, each under its candidate's Chinese name where it is a candidate, then
+// the candidates that are not installed.
+export function libraryFonts(candidates, installedNames) {
+  if (!Array.isArray(installedNames)) return candidates;
+  const byFamily = new Map(candidates.map((f) => [primaryFamily(f.family)?.toLowerCase(), f]));
+  const seen = new Set();
+  const installed = [];
+  for (const name of installedNames) {
+    if (typeof name !== 'string' || !name.trim() || name.startsWith('.')) continue;
+    const key = name.trim().toLowerCase();
+    if (seen.has(key)) continue;
+    seen.add(key);
+    installed.push(byFamily.get(key) ?? guessFont(name.trim()));
+  }
+  const known = candidates.filter((f) => installed.includes(f));
+  const others = installed.filter((f) => !candidates.includes(f));
+  return [...known, ...others, ...candidates.filter((f) => !installed.includes(f))];
+}
+
+export const NO_FONT_MATCHES = '没有符合条件的字体';

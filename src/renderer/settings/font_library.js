@@ -1,5 +1,6 @@
-// The font library dialog: a filterable gallery of the font candidates; a click on an installed
-// font makes it the document font.
+// The font library dialog: a filterable gallery of the installed fonts (the shell's listing, the
+// known candidates under their Chinese names) and the candidates not installed; a click on an
+// installed font makes it the document font.
 //
 // app/app.js use (through wireSettings in settings_wiring.js):
 //   const library = new FontLibrary(document.getElementById('font-panel'), {
@@ -7,13 +8,14 @@
 //     flash, alert, show: () => layout.showDialog('font-panel'),
 //   });
 //   library.open();
-import { FONT_CANDIDATES, FONT_SAMPLE, LANG_LABELS, STYLE_LABELS, filterFonts } from './font_candidates.js';
+import { FONT_CANDIDATES, FONT_SAMPLE, LANG_LABELS, NO_FONT_MATCHES, STYLE_LABELS, filterFonts, libraryFonts } from './font_candidates.js';
 
 export class FontLibrary {
   constructor(root, deps, candidates = FONT_CANDIDATES) {
     this.root = root;
     this.d = deps;
-    this.candidates = candidates;
+    this.known = candidates;
+    this.candidates = candidates; // as last shown, in the order the cards' indexes refer to
     this.doc = root.ownerDocument;
     this.list = root.querySelector('#font-list');
     this.lang = root.querySelector('#font-lang');
@@ -63,12 +65,20 @@ export class FontLibrary {
   }
 
   render() {
+    this.candidates = libraryFonts(this.known, this.d.availability.names ?? null);
     const shown = filterFonts(this.candidates, {
       lang: this.lang.value,
       style: this.style.value,
       search: this.search.value,
     });
     const current = this.d.getSettings().docFont;
+    if (shown.length === 0) {
+      const empty = this.doc.createElement('div');
+      empty.className = 'font-empty';
+      empty.textContent = NO_FONT_MATCHES;
+      this.list.replaceChildren(empty);
+      return;
+    }
     this.list.replaceChildren(...shown.map((f) => this.card(f, this.candidates.indexOf(f), current)));
   }
 

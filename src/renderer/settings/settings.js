@@ -29,13 +29,44 @@ export function defaultSettings() {
   return { ...DEFAULT_SETTINGS };
 }
 
-// Merges a parsed stored value over fresh defaults, one level deep. Keys the defaults know keep
-// their place in the order; unknown stored keys follow. Anything that is not a plain object
-// contributes nothing.
+// What each known key may hold, as its control offers it: a number range (the slider's), a set
+// of choices, a flag, a text, or a record.
+const NUMBER_RANGES = {
+  fontSize: [12, 24],
+  lineHeight: [1.4, 2.4],
+  firstLineIndent: [0, 8],
+};
+const CHOICES = {
+  theme: ['light', 'dark', 'warm', 'green', 'custom'],
+  sidebar: ['open', 'closed'],
+  editbar: ['open', 'closed'],
+  mode: ['edit', 'split', 'preview'],
+};
+
+// A stored value brought into what its key may hold: a number is clamped to its control's range
+// (a numeric text counts as its number), anything else of the wrong kind gives the default.
+export function normalizeSetting(key, value) {
+  const fallback = DEFAULT_SETTINGS[key];
+  if (Object.hasOwn(NUMBER_RANGES, key)) {
+    const [min, max] = NUMBER_RANGES[key];
+    const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+    if (typeof n !== 'number' || !Number.isFinite(n)) return fallback;
+    return Math.min(max, Math.max(min, n));
+  }
+  if (Object.hasOwn(CHOICES, key)) return CHOICES[key].includes(value) ? value : fallback;
+  if (typeof fallback === 'boolean') return typeof value === 'boolean' ? value : fallback;
+  if (typeof fallback === 'string') return typeof value === 'string' ? value : fallback;
+  if (key === 'customColors') return value && typeof value === 'object' && !Array.isArray(value) ? value : null;
+  return value;
+}
+
+// Merges a parsed stored value over fresh defaults, one level deep, each known key normalised.
+// Keys the defaults know keep their place in the order; unknown stored keys follow. Anything
+// that is not a plain object contributes nothing.
 export function mergeSettings(stored) {
   const merged = defaultSettings();
   if (stored && typeof stored === 'object' && !Array.isArray(stored)) {
-    for (const key of Object.keys(stored)) merged[key] = stored[key];
+    for (const key of Object.keys(stored)) merged[key] = normalizeSetting(key, stored[key]);
   }
   return merged;
 }

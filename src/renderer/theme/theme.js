@@ -67,6 +67,12 @@ export class ThemeManager {
     return isDarkTheme(s.theme, s.customColors);
   }
 
+  // Tells the engine whether the look is dark (`color-scheme`), so that its own parts (form
+  // controls, scroll bars, the caret) are drawn for a dark background.
+  markLook() {
+    this.doc.body.setAttribute('data-look', this.isDark() ? 'dark' : 'light');
+  }
+
   // Switches the theme. Answers a promise that settles once the preview has been rendered again.
   applyTheme(theme) {
     const s = this.getSettings();
@@ -78,6 +84,7 @@ export class ThemeManager {
       this.syncColorControls?.(s.customColors);
     }
     const dark = this.isDark();
+    this.markLook();
     this.onHighlightChange?.(dark);
     // mermaid is only initialised for the new look when it is in use already; otherwise the first
     // diagram loads it with the right theme.
@@ -98,6 +105,7 @@ export class ThemeManager {
       this.doc.head.append(style);
     }
     style.textContent = customThemeCss(colors);
+    this.markLook();
   }
 
   // Sets the typography properties and data-justify from the settings, then lets the settings

@@ -4,6 +4,8 @@
 // A check result: {hasUpdate, version, notes, downloadUrl, currentVersion, error, mode}, mode
 // "updater" (the shell's updater answered) or "http" (the page read the manifest itself).
 
+import { failureText } from '../common/status_text.js';
+
 export const UPDATE_TEXTS = Object.freeze({
   idle: '未检查',
   checking: '正在检查…',
@@ -43,7 +45,7 @@ export function statusAfterCheck(result, silent) {
     if (result.blocked) return `发现新版本 v${result.version}（${result.blocked}）`;
     return `发现新版本 v${result.version}${result.mode === 'http' ? '（需手动下载）' : ''}`;
   }
-  if (result.error) return silent ? '检查失败' : `检查失败：${firstChars(result.error, 60)}`;
+  if (result.error) return silent ? '检查失败' : `检查失败：${firstChars(failureText(result.error), 60)}`;
   return `已是最新版本 (v${result.currentVersion})`;
 }
 
@@ -73,7 +75,7 @@ export function notesView(pending) {
 
 export const downloadingText = (percent) => `正在下载更新 ${percent}%`;
 export const updatingButtonText = (percent) => `更新中 ${percent}%`;
-export const failedText = (message) => `更新失败：${firstChars(message, 80)}`;
+export const failedText = (message) => `更新失败：${firstChars(failureText(message), 80)}`;
 
 // Downloaded share in whole percent, capped at 100; 0 while the total is unknown.
 export function percentOf(downloaded, total) {

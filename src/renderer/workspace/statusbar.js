@@ -1,7 +1,7 @@
 // The status bar's fields and the page title, refreshed from the active tab (its counts follow the
 // editor's changes, see app/tab_text.js),
 // and the transient status flash.
-import { linesLabel, charsLabel, pageTitle, cursorLabel } from '../common/status_text.js';
+import { linesLabel, charsLabel, pageTitle, cursorLabel, failureDetail } from '../common/status_text.js';
 import { tabCounts } from './tab_text.js';
 
 export const FLASH_MS = 1800;
@@ -49,9 +49,13 @@ export class StatusBar {
     setText(this.el.file, text);
   }
 
-  // Shows `msg` at once in whatever colour the field has; `restore` runs when it runs out.
+  // Shows `msg` at once in whatever colour the field has; `restore` runs when it runs out. A
+  // failure told in Chinese keeps its original text in the field's tooltip.
   flash(msg, restore) {
     this.el.save.textContent = msg;
+    const detail = failureDetail(msg);
+    if (detail) this.el.save.title = detail;
+    else this.el.save.removeAttribute('title');
     clearTimeout(this.flashTimer);
     this.flashTimer = setTimeout(() => {
       this.flashTimer = null;

@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { undo } from '@codemirror/commands';
-import { TEXT_COMMANDS } from '../../../src/renderer/editbar/edit_commands.js';
+import { undo, history } from '@codemirror/commands';
+import { markdown } from '@codemirror/lang-markdown';
+import { TEXT_COMMANDS, inlineRefusal, FORMAT_IN_CODE } from '../../../src/renderer/editbar/edit_commands.js';
 import { createCommands } from '../../../src/renderer/editbar/edit_command_set.js';
 import { stateOf, show, apply } from './cursor_notation.mjs';
 
@@ -32,6 +33,53 @@ test('wrap toggles put marks around the selection or a placeholder and take them
     // Marks cut at the document's edges are not mistaken for a match.
     ['*«a»', 'bold', '***«a»**'],
   ]);
+});
+
+test('inline commands leave white space and punctuation at the selection\'s edges outside the marks', () => {
+  runCases([
+    ['这很«重要。»然后继续', 'bold', '这很**«重要»**。然后继续'],
+    ['他说«“你好”»然后', 'bold', '他说“**«你好»**”然后'],
+    ['«“你好”»然后', 'italic', '“*«你好»*”然后'],
+    ['a« 带空格 »b', 'bold', 'a **«带空格»** b'],
+    ['x«\u3000全角空格。»y', 'strike', 'x\u3000~~«全角空格»~~。y'],
+    ['«（注）»', 'underline', '（++«注»++）'],
+    ['«【重点】»', 'highlight', '【==«重点»==】'],
+    // Punctuation inside stays inside; an astral character at an edge is not cut in half.
+    ['«好，很好！»', 'bold', '**«好，很好»**！'],
+    ['«𠀀字。»', 'bold', '**«𠀀字»**。'],
+    // The same trimmed range finds the marks again: the second press takes them off.
+    ['这很«重要。»然后', ['bold', 'bold'], '这很«重要»。然后'],
+    ['这很**«重要**。»然后', 'bold', '这很«重要»。然后'],
+    // Nothing but punctuation selected: wrapped as it is.
+    ['«。»', 'bold', '**«。»**'],
+    // Code keeps its punctuation; only white space stays outside.
+    ['run « f(x); »now', 'inlineCode', 'run  `«f(x);»` now'],
+  ]);
+});
+
+test('inline commands refuse to format inside code and say so; the code command may unwrap', () => {
+  const md = [markdown(), history()];
+  const cases = [
+    // [text, command, refused]
+    ['```\nlet «x» = 1;\n```', 'bold', true],
+    ['    indented «code»', 'italic', true],
+    ['use `np«m»` here', 'highlight', true],
+    ['use `«npm»` here', 'inlineCode', false],
+    ['use `«npm»` here', 'bold', true],
+    ['plain «text» here', 'bold', false],
+    ['«text `co»de`', 'strike', true],
+    // A selection that merely ends at a code span's outer edge is prose.
+    ['«text `code`»', 'strike', false],
+    ['```\n‸\n```', 'h1', false],
+  ];
+  for (const [text, id, refused] of cases) {
+    assert.equal(inlineRefusal(stateOf(text, md), id), refused ? FORMAT_IN_CODE : null, `${text} ${id}`);
+  }
+  const flashes = [];
+  const v = { state: stateOf('`«x»` and ```', md), dispatch: (t) => (v.state = v.state.update(t).state), focus() {} };
+  const commands = createCommands(v, { flash: (m) => flashes.push(m) });
+  assert.equal(commands.run('bold'), false);
+  assert.deepEqual([v.state.doc.toString(), flashes], ['`x` and ```', [FORMAT_IN_CODE]]);
 });
 
 test('headings toggle per level over every selected line', () => {

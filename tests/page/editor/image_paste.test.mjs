@@ -84,7 +84,7 @@ test('a note never saved is saved first, or nothing happens', async () => {
 test('failures are shown, and a note switched away from is not edited', async () => {
   const failed = setup({ failWrite: '写入失败: No space left on device (os error 28)' });
   await failed.paste.pasteImage();
-  assert.deepEqual(failed.log.flashes, [`${PASTE_FAILED}写入失败: No space left on device (os error 28)`]);
+  assert.deepEqual(failed.log.flashes, [`${PASTE_FAILED}写入失败: 磁盘空间已满`]);
   assert.equal(failed.doc(), 'ab');
 
   const moved = setup();

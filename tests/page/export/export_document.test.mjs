@@ -158,3 +158,13 @@ test('diagrams are drawn in the light look before the body leaves', async () => 
   assert.deepEqual(seen, ['light']);
   assert.ok(body.includes('<svg><g><text>A</text></g></svg>'), body);
 });
+
+test('exported table columns keep their own alignment, styled and plain; left is the default', () => {
+  const render = createMarkdownRenderer(new JSDOM('').window);
+  const body = render('| 默认 | 居中 | 靠右 |\n| --- | :-: | --: |\n| 一 | 二 | 三 |');
+  for (const plain of [false, true]) {
+    const { window } = new JSDOM(buildDocument(body, 't', { plain }));
+    const aligns = Array.from(window.document.querySelectorAll('td'), (c) => window.getComputedStyle(c).textAlign);
+    assert.deepEqual(aligns, ['left', 'center', 'right'], `plain: ${plain}`);
+  }
+});

@@ -125,12 +125,12 @@ test("a listing of the old root arriving late does not replace the new root's tr
   assert.equal(tree.cache.has('/old'), false, "the new root's cache holds no old listing");
 });
 
-test('a folder that cannot be listed shows the host text and is asked again', async () => {
+test('a folder that cannot be listed shows why, in Chinese with the host text as tooltip, and is asked again', async () => {
   const { el, tree, take, pending } = treeWithHost();
   const shown = tree.setRoot('/n');
   take((p) => p.kind === 'list').reject('Permission denied (os error 13)');
   await shown;
-  assert.match(el.innerHTML, /Permission denied \(os error 13\)/);
+  assert.match(el.innerHTML, /title="Permission denied \(os error 13\)">没有权限</);
   assert.doesNotMatch(el.innerHTML, /空目录/);
   const again = tree.render();
   await settle();

@@ -129,7 +129,7 @@ test('the preview shows local images from blob addresses, kept by path and versi
   const p = previewWith(files);
   p.render(frame('img/a.png') + frame('./img/a.png') + frame('gone.png'));
   await settle(p, p.window);
-  assert.deepEqual(p.frames(), ['blob:test/1', 'blob:test/1', 'error: 读取失败: No such file or directory (os error 2)']);
+  assert.deepEqual(p.frames(), ['blob:test/1', 'blob:test/1', 'error: 读取失败: 文件或文件夹不存在']);
   assert.deepEqual(p.reads, [
     ['/n/img/a.png', ''],
     ['/n/gone.png', ''],

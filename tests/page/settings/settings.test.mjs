@@ -15,11 +15,35 @@ test('stored values merge over the defaults, one level deep', () => {
     ['a number', '42', {}],
     ['null', 'null', {}],
     ['an array', '["dark"]', {}],
-    ['wrong types are kept as stored', '{"fontSize":"big","lineNumbers":0}', { fontSize: 'big', lineNumbers: 0 }],
     ['custom colours replace null as a whole', '{"customColors":{"accent":"#112233"}}', { customColors: { accent: '#112233' } }],
   ];
   for (const [name, stored, overrides] of cases) {
     assert.deepEqual(loadSettings(memoryStorage(stored)), { ...DEFAULT_SETTINGS, ...overrides }, name);
+  }
+});
+
+test('stored values are brought into their controls\' ranges on load', () => {
+  const cases = [
+    // [stored record, what it loads as]
+    [{ fontSize: 400 }, { fontSize: 24 }],
+    [{ fontSize: 3 }, { fontSize: 12 }],
+    [{ fontSize: '18' }, { fontSize: 18 }],
+    [{ fontSize: 'big' }, { fontSize: DEFAULT_SETTINGS.fontSize }],
+    [{ fontSize: null }, { fontSize: DEFAULT_SETTINGS.fontSize }],
+    [{ lineHeight: 9 }, { lineHeight: 2.4 }],
+    [{ lineHeight: -1 }, { lineHeight: 1.4 }],
+    [{ firstLineIndent: 'NaN' }, { firstLineIndent: DEFAULT_SETTINGS.firstLineIndent }],
+    [{ firstLineIndent: 99 }, { firstLineIndent: 8 }],
+    [{ firstLineIndent: 4 }, { firstLineIndent: 4 }],
+    [{ theme: 'neon' }, { theme: 'light' }],
+    [{ theme: 'green' }, { theme: 'green' }],
+    [{ mode: 'preview', sidebar: 'gone', editbar: 'closed' }, { mode: 'preview', editbar: 'closed' }],
+    [{ lineNumbers: 0, zen: 'yes', autosave: true }, { autosave: true }],
+    [{ uiFont: 12, docFont: 'Noto Serif CJK SC' }, { docFont: 'Noto Serif CJK SC' }],
+    [{ customColors: ['#000'] }, {}],
+  ];
+  for (const [stored, overrides] of cases) {
+    assert.deepEqual(loadSettings(memoryStorage(JSON.stringify(stored))), { ...DEFAULT_SETTINGS, ...overrides }, JSON.stringify(stored));
   }
 });
 

@@ -8,6 +8,7 @@ import {
   familySet,
   filterFonts,
   isInstalled,
+  libraryFonts,
   primaryFamily,
 } from '../../../src/renderer/settings/font_candidates.js';
 import { colorsForOpening, colorsFromControls, displayVersion } from '../../../src/renderer/settings/settings_dialog.js';
@@ -76,4 +77,19 @@ test('colour controls: a mistyped hex field stands for its picker; opening colou
   const stored = { accent: '#111111', bg: '#222222', panel: '#333333', text: '#444444', border: '#555555' };
   assert.deepEqual(colorsForOpening({ theme: 'dark', customColors: stored }), stored);
   assert.equal(displayVersion('1.0.3-0.3'), '1.0.3.0.3');
+});
+
+test('the library lists the installed families, candidates under their Chinese names, then the missing candidates', () => {
+  const installed = ['Noto Sans CJK SC', 'noto sans cjk sc', 'Noto Sans Mono CJK SC', 'DejaVu Sans', 'Nimbus Mono PS', 'P052', '.hidden', 'Noto Serif CJK TC'];
+  const list = libraryFonts(FONT_CANDIDATES, installed);
+  // Installed candidates first in the candidates' order, then the other installed families.
+  assert.deepEqual(names(list.slice(0, 7)), ['Noto Sans CJK 黑体', 'DejaVu Sans', 'Nimbus Mono PS', 'Noto Sans Mono CJK SC', 'P052', 'Noto Serif CJK TC', '微软雅黑']);
+  assert.equal(list.length, FONT_CANDIDATES.length + 3, 'each family once, hidden names left out');
+  // A Chinese monospace font installed makes "中文 + 等宽" hold it.
+  assert.deepEqual(names(filterFonts(list, { lang: 'zh', style: 'mono' })), ['Noto Sans Mono CJK SC']);
+  assert.deepEqual(names(filterFonts(list, { lang: 'zh', style: 'serif', search: 'tc' })), ['Noto Serif CJK TC']);
+  assert.deepEqual(names(filterFonts(list, { lang: 'en', style: 'serif', search: 'p052' })), ['P052']);
+  assert.equal(list.find((f) => f.name === 'P052').family, "'P052'");
+  // Without the shell's listing, the candidates as they are.
+  assert.equal(libraryFonts(FONT_CANDIDATES, null), FONT_CANDIDATES);
 });

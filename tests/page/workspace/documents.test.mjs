@@ -40,8 +40,8 @@ test('the successor of a closed tab is its right neighbour, else the new last ta
 
 test('a failed save says so and leaves the tab unsaved, path and name unchanged', async () => {
   const cases = [
-    ['write to a known path', { writeFile: async () => Promise.reject('写入失败: Permission denied (os error 13)') }, '/n/a.md', false, '保存失败：写入失败: Permission denied (os error 13)'],
-    ['save as whose write fails', { saveAs: async () => Promise.reject('写入失败: No space left on device (os error 28)') }, '/n/a.md', true, '保存失败：写入失败: No space left on device (os error 28)'],
+    ['write to a known path', { writeFile: async () => Promise.reject('写入失败: Permission denied (os error 13)') }, '/n/a.md', false, '保存失败：写入失败: 没有权限'],
+    ['save as whose write fails', { saveAs: async () => Promise.reject('写入失败: No space left on device (os error 28)') }, '/n/a.md', true, '保存失败：写入失败: 磁盘空间已满'],
     ['save dialog that fails', { saveAs: async () => { throw new Error('dialog broke'); } }, null, false, '保存失败：dialog broke'],
   ];
   for (const [name, overrides, path, saveAs, flash] of cases) {
@@ -106,7 +106,7 @@ test('opening a path twice reads it once; a failed read alerts and opens nothing
   await docs.openFileByPath('/n/a.md');
   assert.equal(reads, 2, 'two overlapping first opens may both read, later ones none');
   assert.equal(await docs.openFileByPath('/n/missing.md'), null);
-  assert.deepEqual(log.alerts, ['打开失败：读取失败: No such file or directory (os error 2)']);
+  assert.deepEqual(log.alerts, ['打开失败：读取失败: 文件或文件夹不存在']);
   assert.equal(docs.tabs.length, 2);
 });
 
@@ -219,7 +219,7 @@ test('a failed autosave says so and keeps the tab unsaved; the next edit tries a
   edit('ab');
   t.mock.timers.tick(3000);
   await flush();
-  assert.deepEqual([tab.dirty, log.flashes], [true, ['自动保存失败：写入失败: No space left on device (os error 28)']]);
+  assert.deepEqual([tab.dirty, log.flashes], [true, ['自动保存失败：写入失败: 磁盘空间已满']]);
   fail = false;
   edit('abc');
   t.mock.timers.tick(3000);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { countLines, countChars, pageTitle, quitMessage, baseName, failureText } from '../../../src/renderer/common/status_text.js';
+import { countLines, countChars, pageTitle, quitMessage, baseName, failureText, failureReason, failureOriginal, failureDetail } from '../../../src/renderer/common/status_text.js';
 
 test('line and character counts', () => {
   const cases = [
@@ -39,9 +39,42 @@ test('names of paths and texts of failures', () => {
   assert.equal(baseName('C:\\mock\\notes\\欢迎.md'), '欢迎.md');
   assert.equal(baseName('/home/u/notes/a.md'), 'a.md');
   assert.equal(baseName('mixed/dir\\b.md'), 'b.md');
-  assert.equal(failureText('写入失败: Permission denied (os error 13)'), '写入失败: Permission denied (os error 13)');
   assert.equal(failureText(new Error('浏览器预览模式不支持抓取')), '浏览器预览模式不支持抓取');
   assert.equal(failureText(null), 'null');
+});
+
+test('common failures are told in Chinese after the host\'s leading words; the original stays at hand', () => {
+  const cases = [
+    // [failure, shown]
+    ['读取失败: No such file or directory (os error 2)', '读取失败: 文件或文件夹不存在'],
+    ['写入失败: Permission denied (os error 13)', '写入失败: 没有权限'],
+    ['读取失败: Is a directory (os error 21)', '读取失败: 这是一个文件夹，不是文件'],
+    ['写入失败: No space left on device (os error 28)', '写入失败: 磁盘空间已满'],
+    ['写入失败: File name too long (os error 36)', '写入失败: 文件名太长'],
+    ['写入失败: Read-only file system (os error 30)', '写入失败: 文件系统是只读的'],
+    ["Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server", '无法连接到服务器（连接被拒绝）'],
+    ['抓取失败：Operation timed out after 30001 milliseconds', '抓取失败：连接超时'],
+    ['Could not resolve host: nowhere.invalid', '无法解析服务器地址'],
+    ['SSL certificate problem: self-signed certificate', '证书有问题，无法建立安全连接'],
+    [new Error("Can't find end of central directory : is this a zip file ? If it is, see https://stuk.github.io/jszip/documentation/howto/read_zip.html"), '不是有效的 ZIP 或 EPUB 文件'],
+    [new TypeError('relative URL without a base'), '网址无效'],
+    // Not one of the common failures: shown as it is.
+    ['写入失败: Broken pipe (os error 32)', '写入失败: Broken pipe (os error 32)'],
+  ];
+  const warn = console.warn;
+  console.warn = () => {};
+  try {
+    for (const [failure, shown] of cases) {
+      assert.equal(failureText(failure), shown, String(failure));
+      assert.equal(failureReason(failureOriginal(failure)) === null, shown === failureOriginal(failure));
+    }
+    // A status text holding a shown failure gets the original back for its tooltip.
+    failureText('写入失败: Permission denied (os error 13)');
+    assert.equal(failureDetail('保存失败：写入失败: 没有权限'), '保存失败：写入失败: Permission denied (os error 13)');
+    assert.equal(failureDetail('已保存'), null);
+  } finally {
+    console.warn = warn;
+  }
 });
 
 test('a tab edited through the editor counts from its changes and reads as the same text', async () => {

@@ -23,6 +23,7 @@ export function menuEntries({ rows, cols, isMac }) {
     { act: 'del-rows', text: `删除选中行${rowNote}` },
     { act: 'del-cols', text: `删除选中列${colNote}`, tag: `${isMac ? 'Cmd' : 'Ctrl'}+Alt+⌫` },
     { rule: true },
+    { act: 'align-cols', text: '对齐各列（源码）' },
     { act: 'new-table', text: '新建表格…' },
   ];
 }

@@ -1,5 +1,6 @@
 // Table operations: each rewrites the whole table in the normalised form as one change, or is
 // refused. `tableAction` runs a named action on an EditorState and answers the transaction spec.
+import { alignedTable } from './table_layout.js';
 import { EditorSelection } from '@codemirror/state';
 import {
   findTableAt,
@@ -98,6 +99,7 @@ const OPERATIONS = {
   'col-right': ({ table, from, to, head }, n) => insertColumns(table, selectedColumns(table, from, to, head)[1], n, false),
   'del-rows': ({ table, from, to, head }) => deleteRows(table, ...selectedRows(table, from, to, head)),
   'del-cols': ({ table, from, to, head }) => deleteColumns(table, ...selectedColumns(table, from, to, head)),
+  'align-cols': ({ table }) => alignedTable(table),
 };
 
 const REFUSALS = { 'del-rows': KEEP_ROW_MESSAGE, 'del-cols': KEEP_COLUMN_MESSAGE };

@@ -2,6 +2,7 @@
 // the editor's deletion keys, the new-table questions and the right-click that opens the menu.
 import { tableAction, tableAtSelection, newTableInsertion, countAnswer } from './table_ops.js';
 import { TableMenu } from './table_menu.js';
+import { moveToCell } from './table_layout.js';
 
 export class TableTools {
   // deps: view, flash(message), schedulePreview(), isReadOnly(), prompt(message, default)
@@ -50,6 +51,17 @@ export class TableTools {
   keyCommand(act) {
     if (this.d.isReadOnly?.() || !tableAtSelection(this.view.state)) return false;
     this.runAction(act, 1);
+    return true;
+  }
+
+  // Tab (Shift+Tab: `backward`) inside a table: the next (previous) cell, a new row after the
+  // last. Outside a table, or while an input method composes, the key is left alone.
+  moveCell(view, backward) {
+    if (this.d.isReadOnly?.() || view.composing) return false;
+    const spec = moveToCell(view.state, backward);
+    if (!spec) return false;
+    view.dispatch(spec);
+    if (spec.changes) this.d.schedulePreview();
     return true;
   }
 
