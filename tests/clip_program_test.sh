@@ -59,7 +59,8 @@ check "404 status" 1 "$status"
 check "404 text" "HTTP 404 Not Found" "$(cat "$work/err")"
 help=$("$clip" --help)
 check "--help first line" "Usage: scrivlet-clip [OPTION] URL" "$(printf '%s\n' "$help" | head -n 1)"
-version=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["version"])' "$2/../../package.json")
+# The program prints the five-number spelling of the package version ("-" read as ".").
+version=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["version"].replace("-", "."))' "$2/../../package.json")
 check "--version" "scrivlet-clip (Scrivlet) $version" "$("$clip" --version)"
 set +e
 "$clip" --bogus 2>"$work/err"; status=$?
