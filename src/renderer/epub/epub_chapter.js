@@ -8,7 +8,9 @@ import DOMPurify from 'dompurify';
 import { parseXhtml } from './epub_book.js';
 import { dirOf, isRemoteRef } from './epub_paths.js';
 import { EpubArchiveError, TOO_LARGE } from './epub_archive.js';
-import { cssUrlRefs, replaceCssUrls, scopeCss, EPUB_SCOPE } from './epub_css.js';
+import { cssUrlRefs, dropRemoteCssUrls, replaceCssUrls, scopeCss, EPUB_SCOPE } from './epub_css.js';
+import { CHAPTER_LIMITS, capTree } from './epub_limits.js';
+import { stripRemote } from './epub_remote.js';
 
 export const chapterMissing = (path) => `章节文件缺失：${path}`;
 
@@ -64,10 +66,11 @@ async function dataUrisFor(archive, dir, refs) {
   return out;
 }
 
-// A style sheet's text with its url() targets inlined (against `dir`) and scoped.
+// A style sheet's text with its url() targets inlined (against `dir`), its remote ones dropped,
+// and scoped.
 async function scopedSheet(archive, text, dir) {
   const uris = await dataUrisFor(archive, dir, cssUrlRefs(text));
-  return scopeCss(replaceCssUrls(text, (ref) => uris.get(ref) ?? null), EPUB_SCOPE);
+  return scopeCss(dropRemoteCssUrls(replaceCssUrls(text, (ref) => uris.get(ref) ?? null)), EPUB_SCOPE);
 }
 
 // The chapter's sheets in document order (head, then body): linked sheets from the archive and
@@ -135,22 +138,29 @@ async function inlineMedia(archive, root, chapterDir) {
 }
 
 // Renders chapter `index` (clamped) of `book` on the DOM window `win`. Answers the chapter, the
-// sanitised content as a fragment of `win`'s document and the scoped style text.
-export async function renderChapter(book, index, { window: win = globalThis.window } = {}) {
+// sanitised content as a fragment of `win`'s document, the scoped style text, and `cut`: null,
+// or { shown } when only the chapter's start (`shown` characters) is in the fragment.
+export async function renderChapter(book, index, { window: win = globalThis.window, limits = CHAPTER_LIMITS } = {}) {
   const i = Math.max(0, Math.min(Number(index) || 0, book.chapters.length - 1));
   const chapter = book.chapters[i];
   const { archive } = book;
   if (!archive.has(chapter.path)) throw new Error(chapterMissing(chapter.path));
-  const doc = parseXhtml(new win.DOMParser(), await archive.text(chapter.path));
+  const head = await archive.textHead(chapter.path, limits.sourceBytes);
+  const parser = new win.DOMParser();
+  // A cut file is no longer well-formed: it is read as HTML at once.
+  const doc = head.cut ? parser.parseFromString(head.text, 'text/html') : parseXhtml(parser, head.text);
   const dir = dirOf(chapter.path);
   const css = await chapterSheets(archive, doc, dir);
   const source = doc.body || doc.getElementsByTagName('body')[0] || doc.documentElement;
+  const capped = capTree(source, limits);
   // The content moves into an HTML document of the page's own kind, where the sanitiser works.
   const holder = win.document.implementation.createHTMLDocument('').body;
   for (const node of [...source.childNodes]) holder.appendChild(holder.ownerDocument.importNode(node, true));
   const fragment = purifierFor(win).sanitize(holder, CHAPTER_SANITIZE);
   await inlineMedia(archive, fragment, dir);
-  return { chapter, index: i, fragment, css };
+  stripRemote(fragment);
+  const cut = capped.cut || head.cut ? { shown: capped.shown } : null;
+  return { chapter, index: i, fragment, css, cut };
 }
 
 // The chapter as HTML text: the scoped style element, then the content.
