@@ -16,6 +16,7 @@ import { cutLineText } from './epub_limits.js';
 import { loadRemoteImage } from './epub_remote.js';
 import { PositionStore, bookKey, contentHash } from './epub_position.js';
 import { fillInSlices } from './epub_fill.js';
+import { BookSearch } from './epub_search_panel.js';
 import { baseName, failureText } from '../common/status_text.js';
 
 export const progressText = (book, index) => `第 ${index + 1} / ${book.chapters.length} 章`;
@@ -145,6 +146,7 @@ export class EpubReader {
       modes.setModeDom('preview');
       return;
     }
+    this.search?.close();
     if (this.rememberedMode !== null) {
       modes.setModeDom(this.rememberedMode);
       this.rememberedMode = null;
@@ -354,6 +356,50 @@ export class EpubReader {
     return this.step(1);
   }
 
+  // ---- search -------------------------------------------------------------------------------
+
+  // Goes to the `n`th place (from 0) where `query` occurs in chapter `index`, marks it and
+  // scrolls it into view; Alt+Left comes back.
+  async jumpToHit(index, query, n) {
+    const tab = this.activeBook();
+    if (!tab) return false;
+    this.pushHistory(tab);
+    if (tab.epubIndex !== index || this.shown?.tab !== tab) {
+      if (!(await this.goTo(index))) return false;
+    }
+    return this.markHit(query, n);
+  }
+
+  markHit(query, n) {
+    const content = this.preview.querySelector(':scope > .epub-content');
+    const q = String(query).toLowerCase();
+    if (!content || !q) return false;
+    for (const old of content.querySelectorAll('mark.epub-hit')) old.replaceWith(...old.childNodes);
+    const walker = document.createTreeWalker(content, NodeFilter.SHOW_TEXT);
+    let seen = 0;
+    let first = null;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (node.parentElement?.closest('style')) continue;
+      const low = node.data.toLowerCase();
+      for (let at = low.indexOf(q); at >= 0; at = low.indexOf(q, at + q.length)) {
+        const range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + q.length);
+        first ??= range;
+        if (seen++ === n) return this.showRange(range);
+      }
+    }
+    return first ? this.showRange(first) : false;
+  }
+
+  showRange(range) {
+    const mark = document.createElement('mark');
+    mark.className = 'epub-hit';
+    range.surroundContents(mark);
+    mark.scrollIntoView({ block: 'center' });
+    return true;
+  }
+
   // ---- contents -----------------------------------------------------------------------------
 
   renderContents(tab) {
@@ -455,6 +501,19 @@ export class EpubReader {
     this.preview.addEventListener('auxclick', click);
     this.d.outlineList.addEventListener('click', (e) => this.onContentsClick(e), true);
     window.addEventListener('keydown', (e) => this.onKey(e));
+    // Ctrl+F in a book tab searches the book, before the hidden editor can take it.
+    this.search = new BookSearch({ reader: this });
+    window.addEventListener(
+      'keydown',
+      (e) => {
+        if (isComposing(e) || !(e.ctrlKey || e.metaKey) || e.altKey || e.shiftKey || e.key.toLowerCase() !== 'f') return;
+        if (!this.isBookTab()) return;
+        e.preventDefault();
+        e.stopPropagation();
+        this.search.open();
+      },
+      true,
+    );
     this.pane?.addEventListener('scroll', () => this.onPaneScroll(), { passive: true });
     // A position not yet saved is saved when the page goes away.
     window.addEventListener('pagehide', () => {

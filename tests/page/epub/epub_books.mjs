@@ -67,7 +67,9 @@ export const HOSTILE_CHAPTER = xhtml(
     `<p class="loud">正文</p>`,
   `<meta http-equiv="refresh" content="0;url=https://example.org/"/><base href="https://example.org/"/>` +
     `<style>body { background: rgb(255, 0, 0) !important; } #statusbar, .topbar { display: none !important; } ` +
-    `body + * { display: none; } .loud { color: rgb(1, 2, 3); }</style>`,
+    `body + * { display: none; } .loud { color: rgb(1, 2, 3); } ` +
+    `.epub-nav, .epub-header, .mini-btn { display: none !important; } ` +
+    `html { position: fixed !important; inset: 0 !important; z-index: 2147483647 !important; margin-top: -200px !important; }</style>`,
   '恶意',
 );
 

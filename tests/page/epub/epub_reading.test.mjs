@@ -10,6 +10,7 @@ import { capTree, cutLineText } from '../../../src/renderer/epub/epub_limits.js'
 import { dropRemoteCssUrls, reachesOut } from '../../../src/renderer/epub/epub_css.js';
 import { loadRemoteImage } from '../../../src/renderer/epub/epub_remote.js';
 import { tocRowsHtml } from '../../../src/renderer/epub/epub_outline.js';
+import { chapterPlainText, findHits } from '../../../src/renderer/epub/epub_search.js';
 import {
   POSITIONS_BACKUP_KEY, POSITIONS_KEY, PositionStore, bookKey, contentHash, normalisePositions,
 } from '../../../src/renderer/epub/epub_position.js';
@@ -148,4 +149,17 @@ test('contents keep the nesting of the navigation document and of the NCX', asyn
     const rows = tree.length && [...new JSDOM(tocRowsHtml(book.toc)).window.document.querySelectorAll('.ol-row')];
     assert.deepEqual(rows.map((r) => r.dataset.depth), ['0', '1', '2', '0'], name);
   }
+});
+
+test('book search reads a chapter as its reader sees it and lists each hit with its context', () => {
+  const markup = xhtml('<h2>第一章</h2><!-- 注释 树 --><style>p { color: red }</style><p>林中有树，树下&amp;有人。</p><script>树()</script><p>TREE tree</p>', '<title>树</title>');
+  const text = chapterPlainText(markup);
+  assert.equal(text, '第一章 林中有树，树下&有人。 TREE tree');
+  assert.deepEqual(
+    findHits(text, '树', { context: 2 }).map((h) => [h.n, h.before, h.match, h.after]),
+    [[0, '…林中有', '树', '，树…'], [1, '…有树，', '树', '下&…']],
+  );
+  assert.deepEqual(findHits(text, 'Tree', { context: 1 }).map((h) => h.match), ['TREE', 'tree'], 'any letter case');
+  assert.equal(findHits(text, '树', { max: 1 }).length, 1);
+  assert.deepEqual(findHits(text, '  '), []);
 });
