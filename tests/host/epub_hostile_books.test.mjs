@@ -21,7 +21,7 @@ const page = (script, args) => host.session.execute(script, args);
 const chapterShown = (heading, timeoutMs = 60000) =>
   host.session.waitFor(
     `const h = document.querySelector('#preview .epub-content h2');
-     return !!h && h.textContent === arguments[0] && !document.querySelector('#preview .epub-loading');`,
+     return !!h && h.textContent === arguments[0] && !document.querySelector('#preview .epub-loading, #preview[aria-busy]');`,
     [heading],
     timeoutMs,
   );

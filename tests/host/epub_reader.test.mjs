@@ -42,7 +42,7 @@ async function click(css) {
 const atChapter = (n, timeoutMs = 15000) =>
   host.session.waitFor(
     `const pos = document.querySelector('#preview .epub-pos');
-     return pos && pos.textContent === arguments[0] && !document.querySelector('#preview .epub-loading') && window.__test.epub.info();`,
+     return pos && pos.textContent === arguments[0] && !document.querySelector('#preview .epub-loading, #preview[aria-busy]') && window.__test.epub.info();`,
     [`${n} / 5`],
     timeoutMs,
   );

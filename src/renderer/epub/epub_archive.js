@@ -38,6 +38,8 @@ export class EpubArchive {
     this.uris = new Map();
     this.uriChars = 0;
     this.texts = new Map();
+    // The heads of the last entries read only in part.
+    this.heads = new Map();
   }
 
   // The entry's real path for an archive path, or null. Directories are not entries.
@@ -89,9 +91,14 @@ export class EpubArchive {
   async textHead(path, keepBytes) {
     const kept = this.texts.get(path);
     if (kept !== undefined && kept.length <= keepBytes) return { text: kept, cut: false };
+    const head = this.heads.get(path);
+    if (head && head.keepBytes === keepBytes) return { text: head.text, cut: true };
     const { bytes, cut } = await this.head(path, keepBytes);
     if (!cut) return { text: this.keepText(path, new TextDecoder('utf-8').decode(bytes)), cut: false };
-    return { text: new TextDecoder('utf-8').decode(bytes, { stream: true }), cut: true };
+    const text = new TextDecoder('utf-8').decode(bytes, { stream: true });
+    this.heads.set(path, { keepBytes, text });
+    if (this.heads.size > 2) this.heads.delete(this.heads.keys().next().value);
+    return { text, cut: true };
   }
 
   // The entry as UTF-8 text (a byte-order mark dropped). The last few texts are kept: the
@@ -167,10 +174,17 @@ async function directBytes(file, cap, keep) {
     return { bytes: content.length > keep ? content.subarray(0, keep) : content, size: content.length };
   }
   if (magic !== DEFLATED || typeof DecompressionStream !== 'function') return null;
-  const reader = new Blob([content]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const reader = slices(content).pipeThrough(new DecompressionStream('deflate-raw')).getReader();
   const held = holder(keep);
   let size = 0;
+  let sinceYield = 0;
   for (;;) {
+    // The inflater answers through promises, which never let the page paint or take input in
+    // between: every few megabytes it waits for a task of its own.
+    if (sinceYield >= YIELD_BYTES) {
+      sinceYield = 0;
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
     let step;
     try {
       step = await reader.read();
@@ -180,13 +194,38 @@ async function directBytes(file, cap, keep) {
     }
     if (step.done) break;
     size += step.value.length;
+    sinceYield += step.value.length;
     if (size > cap) {
-      reader.cancel().catch(() => {});
+      // Reading simply stops: the source hands out input only when asked, so nothing more is
+      // inflated. (Cancelling instead races the inflater's last output on some platforms.)
+      reader.releaseLock();
       throw new EpubArchiveError(TOO_LARGE);
     }
     held.add(step.value);
   }
   return { bytes: held.bytes(), size };
+}
+
+// Compressed bytes handed to the inflater at a time: deflate grows data at most about a
+// thousandfold, so no single step inflates more than a few megabytes.
+const SLICE_BYTES = 4096;
+const YIELD_BYTES = 4 * 1024 * 1024;
+
+function slices(content) {
+  let at = 0;
+  return new ReadableStream(
+    {
+      pull(controller) {
+        if (at >= content.length) {
+          controller.close();
+          return;
+        }
+        controller.enqueue(content.slice(at, at + SLICE_BYTES));
+        at += SLICE_BYTES;
+      },
+    },
+    { highWaterMark: 0 },
+  );
 }
 
 // Keeps the first `keep` bytes of the chunks it is given.

@@ -4,7 +4,7 @@
 
 export const CHAPTER_LIMITS = Object.freeze({
   // Bytes of the chapter's file that are parsed; the rest is never decoded.
-  sourceBytes: 2 * 1024 * 1024,
+  sourceBytes: 1024 * 1024,
   // Characters of text (white space not counted) and elements laid out.
   chars: 200000,
   elements: 20000,
@@ -15,12 +15,9 @@ export const CHAPTER_LIMITS = Object.freeze({
 export const cutLineText = (shown) => `本章过长，只显示前 ${shown} 字`;
 
 const SPACE = /\s/;
+const SPACES = /\s+/g;
 
-function visibleLength(text) {
-  let n = 0;
-  for (let i = 0; i < text.length; i++) if (!SPACE.test(text[i])) n++;
-  return n;
-}
+const visibleLength = (text) => text.length - (text.match(SPACES)?.join('').length ?? 0);
 
 // The start of `text` holding `budget` visible characters.
 function visiblePrefix(text, budget) {

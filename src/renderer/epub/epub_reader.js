@@ -147,6 +147,7 @@ export class EpubReader {
       return;
     }
     this.search?.close();
+    this.preview.removeAttribute('aria-busy');
     if (this.rememberedMode !== null) {
       modes.setModeDom(this.rememberedMode);
       this.rememberedMode = null;
@@ -184,6 +185,7 @@ export class EpubReader {
     const index = tab.epubIndex;
     const el = this.preview;
     this.shown = null;
+    el.removeAttribute('aria-busy');
     el.className = 'markdown-body epub-reading';
     this.applyLook();
     el.replaceChildren(this.line('epub-loading', '正在加载章节…'));
@@ -209,11 +211,14 @@ export class EpubReader {
     if (result.cut) parts.push(this.line('epub-cut', cutLineText(result.cut.shown)));
     parts.push(this.navBar(book, index));
     el.replaceChildren(...parts);
+    // Busy while the chapter is still going in.
+    el.setAttribute('aria-busy', 'true');
     el.scrollTop = 0;
     if (this.pane) this.pane.scrollTop = 0;
     this.renderContents(tab);
     this.showProgress(tab);
     if (!(await fillInSlices(content, result.fragment, current))) return false;
+    el.removeAttribute('aria-busy');
     if (fragment) this.scrollToAnchor(fragment);
     else if (at && this.pane) {
       const room = this.pane.scrollHeight - this.pane.clientHeight;

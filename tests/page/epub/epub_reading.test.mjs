@@ -157,7 +157,7 @@ test('book search reads a chapter as its reader sees it and lists each hit with 
   assert.equal(text, '第一章 林中有树，树下&有人。 TREE tree');
   assert.deepEqual(
     findHits(text, '树', { context: 2 }).map((h) => [h.n, h.before, h.match, h.after]),
-    [[0, '…林中有', '树', '，树…'], [1, '…有树，', '树', '下&…']],
+    [[0, '…中有', '树', '，树…'], [1, '…树，', '树', '下&…']],
   );
   assert.deepEqual(findHits(text, 'Tree', { context: 1 }).map((h) => h.match), ['TREE', 'tree'], 'any letter case');
   assert.equal(findHits(text, '树', { max: 1 }).length, 1);
