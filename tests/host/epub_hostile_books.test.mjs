@@ -38,13 +38,13 @@ test('a chapter that inflates to 60 MB shows its start and the cut line, and the
     window.__test.epub.goto(1);`);
   // The page answers while the chapter is read and put in.
   assert.equal(await page('return 1 + 1'), 2);
-  await host.session.waitFor(`return document.querySelector('#preview > .epub-cut')?.textContent === '本章过长，只显示前 200000 字'`, [], 120000);
+  await host.session.waitFor(`return document.querySelector('#preview > .epub-cut')?.textContent === '本章过长，只显示前 120000 字'`, [], 120000);
   await chapterShown('长章');
   const shown = await page(`clearInterval(window.__gapTimer);
     return { worst: Math.round(window.__gaps.worst), text: document.querySelector('#preview > .epub-content').textContent.replace(/\\s/g, '').length,
       barAfterCut: document.querySelector('#preview > .epub-cut').nextElementSibling.className }`);
   t.diagnostic(`longest pause while loading: ${shown.worst} ms`);
-  assert.ok(shown.text >= 200000 && shown.text < 200100, `about 200000 characters are laid out (${shown.text})`);
+  assert.ok(shown.text >= 120000 && shown.text < 120100, `about 120000 characters are laid out (${shown.text})`);
   assert.equal(shown.barAfterCut, 'epub-nav');
   // And the next click is answered: "新建" opens a tab.
   const tabs = await page('return window.__test.getTabs().length');

@@ -137,6 +137,41 @@ async function inlineMedia(archive, root, chapterDir) {
   }
 }
 
+// A task of its own for each step of a long chapter, so that the page answers in between.
+const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// Text characters and elements sanitised in one step.
+const GROUP_CHARS = 16000;
+const GROUP_ELEMENTS = 1200;
+
+const elementCount = (node) => (node.nodeType === 1 ? 1 + node.getElementsByTagName('*').length : 0);
+
+// The nodes, sanitised and stripped of remote references a group at a time (a task each), into
+// one fragment of `win`'s document. Each group moves into an HTML document of the page's own
+// kind, where the sanitiser works.
+async function sanitizeInGroups(win, nodes) {
+  const out = win.document.createDocumentFragment();
+  let i = 0;
+  while (i < nodes.length) {
+    const holder = win.document.implementation.createHTMLDocument('').body;
+    let chars = 0;
+    let els = 0;
+    do {
+      const node = nodes[i++];
+      chars += node.textContent.length;
+      els += elementCount(node);
+      holder.appendChild(holder.ownerDocument.importNode(node, true));
+    } while (i < nodes.length && chars < GROUP_CHARS && els < GROUP_ELEMENTS);
+    const clean = purifierFor(win).sanitize(holder, CHAPTER_SANITIZE);
+    // Remote references go while the nodes still belong to a document without a window: the
+    // page's own document starts loading an image the moment one enters it, connected or not.
+    stripRemote(clean);
+    out.appendChild(clean);
+    if (i < nodes.length) await pause();
+  }
+  return out;
+}
+
 // Renders chapter `index` (clamped) of `book` on the DOM window `win`. Answers the chapter, the
 // sanitised content as a fragment of `win`'s document, the scoped style text, and `cut`: null,
 // or { shown } when only the chapter's start (`shown` characters) is in the fragment.
@@ -146,19 +181,19 @@ export async function renderChapter(book, index, { window: win = globalThis.wind
   const { archive } = book;
   if (!archive.has(chapter.path)) throw new Error(chapterMissing(chapter.path));
   const head = await archive.textHead(chapter.path, limits.sourceBytes);
+  await pause();
   const parser = new win.DOMParser();
   // A cut file is no longer well-formed: it is read as HTML at once.
   const doc = head.cut ? parser.parseFromString(head.text, 'text/html') : parseXhtml(parser, head.text);
+  await pause();
   const dir = dirOf(chapter.path);
   const css = await chapterSheets(archive, doc, dir);
+  await pause();
   const source = doc.body || doc.getElementsByTagName('body')[0] || doc.documentElement;
   const capped = capTree(source, limits);
-  // The content moves into an HTML document of the page's own kind, where the sanitiser works.
-  const holder = win.document.implementation.createHTMLDocument('').body;
-  for (const node of [...source.childNodes]) holder.appendChild(holder.ownerDocument.importNode(node, true));
-  const fragment = purifierFor(win).sanitize(holder, CHAPTER_SANITIZE);
+  await pause();
+  const fragment = await sanitizeInGroups(win, [...source.childNodes]);
   await inlineMedia(archive, fragment, dir);
-  stripRemote(fragment);
   const cut = capped.cut || head.cut ? { shown: capped.shown } : null;
   return { chapter, index: i, fragment, css, cut };
 }

@@ -3,7 +3,7 @@
 // goes in empty and is filled the same way.
 
 // Characters of text per slice.
-export const SLICE_CHARS = 24000;
+export const SLICE_CHARS = 12000;
 
 const nextFrame = () =>
   new Promise((resolve) => {

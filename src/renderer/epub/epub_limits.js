@@ -6,8 +6,8 @@ export const CHAPTER_LIMITS = Object.freeze({
   // Bytes of the chapter's file that are parsed; the rest is never decoded.
   sourceBytes: 1024 * 1024,
   // Characters of text (white space not counted) and elements laid out.
-  chars: 200000,
-  elements: 20000,
+  chars: 120000,
+  elements: 10000,
   // Elements nested deeper than this are cut with everything after them.
   depth: 200,
 });

@@ -187,7 +187,6 @@ export class EpubReader {
     this.shown = null;
     el.removeAttribute('aria-busy');
     el.className = 'markdown-body epub-reading';
-    this.applyLook();
     el.replaceChildren(this.line('epub-loading', '正在加载章节…'));
     const current = () => seq === this.renderSeq && this.d.docs.activeTab() === tab && tab.epubIndex === index;
     let result;
@@ -227,16 +226,6 @@ export class EpubReader {
     this.shown = { tab, index };
     this.savePosition(tab);
     return true;
-  }
-
-  // The book's own reading width and font size, kept apart from the note preview's.
-  applyLook() {
-    const s = this.d.getSettings?.() ?? {};
-    const size = Number(s.epubFontSize);
-    const width = Number(s.epubWidth);
-    const set = (name, value) => (value ? this.preview.style.setProperty(name, value) : this.preview.style.removeProperty(name));
-    set('--epub-fontsize', Number.isFinite(size) && size >= 10 && size <= 40 ? `${size}px` : null);
-    set('--epub-width', Number.isFinite(width) && width >= 400 && width <= 2000 ? `${width}px` : null);
   }
 
   // ---- reading position -------------------------------------------------------------------
@@ -313,7 +302,17 @@ export class EpubReader {
     const decoded = percentDecode(name);
     const sel = [name, decoded].map((n) => `[id="${CSS.escape(ID_PREFIX + n)}"], [name="${CSS.escape(ID_PREFIX + n)}"]`).join(', ');
     const target = this.preview.querySelector(sel);
-    target?.scrollIntoView({ block: 'start' });
+    if (target) this.scrollTo(target, 'start');
+  }
+
+  // Scrolls the pane so that `el` is at its top (or centre). Measured by hand: the engine's own
+  // scrollIntoView does nothing for an element put in during the same task.
+  scrollTo(el, where) {
+    if (!this.pane) return el.scrollIntoView({ block: where });
+    const box = el.getBoundingClientRect();
+    const pane = this.pane.getBoundingClientRect();
+    const offset = where === 'center' ? (pane.height - box.height) / 2 : 0;
+    this.pane.scrollTop += box.top - pane.top - offset;
   }
 
   // Goes to chapter `index` of the active book (clamped), optionally to the anchor `fragment`
@@ -401,7 +400,7 @@ export class EpubReader {
     const mark = document.createElement('mark');
     mark.className = 'epub-hit';
     range.surroundContents(mark);
-    mark.scrollIntoView({ block: 'center' });
+    this.scrollTo(mark, 'center');
     return true;
   }
 
