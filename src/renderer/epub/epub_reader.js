@@ -305,8 +305,7 @@ export class EpubReader {
     if (target) this.scrollTo(target, 'start');
   }
 
-  // Scrolls the pane so that `el` is at its top (or centre). Measured by hand: the engine's own
-  // scrollIntoView does nothing for an element put in during the same task.
+  // Scrolls the pane so that `el` is at its top (or centre).
   scrollTo(el, where) {
     if (!this.pane) return el.scrollIntoView({ block: where });
     const box = el.getBoundingClientRect();
