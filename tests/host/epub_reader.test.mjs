@@ -9,7 +9,7 @@ import { startHost } from './webdriver.mjs';
 import { answerChooser, recordingOpener, sleep, startDesktop, tempDir, waitForWindow } from './shell_desktop.mjs';
 import { richBook } from '../page/epub/epub_books.mjs';
 
-const KEY = { ctrl: '\uE009', left: '\uE012', right: '\uE014' };
+const KEY = { ctrl: '\uE009', alt: '\uE00A', left: '\uE012', right: '\uE014' };
 
 let desk;
 let host;
@@ -42,7 +42,7 @@ async function click(css) {
 const atChapter = (n, timeoutMs = 15000) =>
   host.session.waitFor(
     `const pos = document.querySelector('#preview .epub-pos');
-     return pos && pos.textContent === arguments[0] && !document.querySelector('#preview .epub-loading') && window.__test.epub.info();`,
+     return pos && pos.textContent === arguments[0] && !document.querySelector('#preview .epub-loading, #preview[aria-busy]') && window.__test.epub.info();`,
     [`${n} / 5`],
     timeoutMs,
   );
@@ -108,6 +108,11 @@ test('a book read through the dialog, the contents, the keys and its links, neve
       return pane.scrollTop > 0 && top >= -1 && top < pane.clientHeight;`),
     'the note is in view',
   );
+  // Alt+Left returns to where the link was followed.
+  await press(KEY.alt, KEY.left);
+  assert.equal((await atChapter(2)).chapterLabel, '第一章 开端');
+  assert.equal(await page('return window.__test.epub.info().progress'), '第 2 / 5 章');
+  assert.equal(await page('return document.querySelector("#tabs .tab.active .tab-progress").textContent'), '第 2 / 5 章');
 
   // Quick presses: the last one wins, and it is what shows.
   await page('window.__test.epub.goto(0); window.__test.epub.goto(3); window.__test.epub.goto(1);');
@@ -125,7 +130,10 @@ test('a book read through the dialog, the contents, the keys and its links, neve
       ran: window.__ran || [],
       nextDisabled: document.querySelector('#preview [data-epub="next"]').disabled,
       bodyBackground: css(document.body, 'background-color'),
-      previewBackground: css(document.getElementById('preview'), 'background-color'),
+      previewBackground: css(document.querySelector('#preview > .epub-content'), 'background-color'),
+      contentPosition: css(document.querySelector('#preview > .epub-content'), 'position'),
+      barShown: ['.epub-header', '.epub-nav', '.epub-nav .mini-btn']
+        .every((sel) => document.querySelector('#preview > ' + sel.split(' ')[0]) && document.querySelector('#preview ' + sel).getBoundingClientRect().height > 0),
       statusbar: css(document.getElementById('statusbar'), 'display'),
       topbarShown: document.getElementById('topbar').getBoundingClientRect().height > 0,
       editorIsOurs: document.getElementById('editor').contains(document.querySelector('.cm-editor')),
@@ -137,6 +145,8 @@ test('a book read through the dialog, the contents, the keys and its links, neve
   assert.equal(hostile.previewBackground, 'rgb(255, 0, 0)', 'the book styles its own area');
   assert.notEqual(hostile.bodyBackground, 'rgb(255, 0, 0)', 'and not the page');
   assert.notEqual(hostile.statusbar, 'none');
+  assert.equal(hostile.barShown, true, 'the reader\'s header and bar stay out of the book\'s reach');
+  assert.equal(hostile.contentPosition, 'relative', 'the chapter cannot leave its place');
   assert.equal(hostile.topbarShown, true);
   assert.equal(hostile.editorIsOurs, true, 'a chapter id cannot take the place of the editor');
   assert.equal(hostile.stray, 0);
@@ -171,4 +181,12 @@ test('a book read through the dialog, the contents, the keys and its links, neve
     await page('return [!!document.querySelector("#preview .epub-header, #preview h2"), document.getElementById("preview").className, document.body.dataset.mode]'),
     [false, 'markdown-body', modeBefore],
   );
+
+  // Closed and opened again, the book comes back at the chapter where it was left.
+  await page('window.__test.epub.open(arguments[0])', [file]);
+  await atChapter(2);
+  await page('document.querySelector("#tabs .tab.active .tab-close").click()');
+  await session.waitFor('return window.__test.getTabs().length === 2 && !window.__test.epub.isEpubTab()');
+  await page('window.__test.epub.open(arguments[0])', [file]);
+  assert.equal((await atChapter(2)).progress, '第 2 / 5 章');
 });

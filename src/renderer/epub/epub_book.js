@@ -68,11 +68,21 @@ export function readPackage(doc) {
   }
   const spine = all.filter((el) => localName(el) === 'itemref').map((el) => el.getAttribute('idref') || '');
   return {
+    identifier: packageIdentifier(doc, all),
     title: firstText(all, 'dc:title', 'title') || UNTITLED_BOOK,
     author: firstText(all, 'dc:creator', 'creator'),
     manifest,
     spine,
   };
+}
+
+// The package's own identifier: the identifier element the package names as unique, else the
+// first identifier element; empty when there is none.
+export function packageIdentifier(doc, all = elements(doc)) {
+  const ids = all.filter((el) => localName(el) === 'identifier');
+  const unique = doc.documentElement?.getAttribute('unique-identifier');
+  const named = unique ? ids.find((el) => el.getAttribute('id') === unique) : null;
+  return squash((named || ids[0])?.textContent);
 }
 
 export function isReadable(item) {
@@ -88,8 +98,15 @@ export function navEntries(doc, navPath) {
   const dir = dirOf(navPath);
   return elements(nav)
     .filter((el) => localName(el) === 'a' && el.getAttribute('href'))
-    .map((a) => ({ label: squash(a.textContent), ref: a.getAttribute('href'), dir }))
+    .map((a) => ({ label: squash(a.textContent), ref: a.getAttribute('href'), dir, depth: Math.max(0, ancestorsNamed(a, nav, 'li') - 1) }))
     .filter((e) => e.label);
+}
+
+// How many `name` elements inside `top` hold `el`: the nesting of a contents entry.
+function ancestorsNamed(el, top, name) {
+  let n = 0;
+  for (let p = el.parentNode; p && p !== top; p = p.parentNode) if (p.nodeType === 1 && localName(p) === name) n++;
+  return n;
 }
 
 // Contents entries of an NCX: every navPoint, nested ones included, in document order.
@@ -102,7 +119,7 @@ export function ncxEntries(doc, ncxPath) {
     const content = inside.find((el) => localName(el) === 'content');
     const label = squash(text?.textContent);
     const src = (content?.getAttribute('src') || '').trim();
-    if (label && src) out.push({ label, ref: src, dir });
+    if (label && src) out.push({ label, ref: src, dir, depth: ancestorsNamed(point, doc, 'navpoint') });
   }
   return out;
 }
@@ -164,9 +181,9 @@ export async function parseBook(bytes, { parser = new DOMParser(), limits } = {}
   if (!entries.length) {
     entries = (await readOptional(archive, ncxItem?.path, (t) => ncxEntries(parseXml(parser, t), ncxItem.path))) || [];
   }
-  let toc = entries.map((e) => ({ label: e.label, href: pathOf(e.dir, e.ref), fragment: fragmentOf(e.ref) }));
-  if (!toc.length) toc = chapters.map((c) => ({ label: chapterStem(c.path), href: c.path, fragment: '' }));
+  let toc = entries.map((e) => ({ label: e.label, href: pathOf(e.dir, e.ref), fragment: fragmentOf(e.ref), depth: e.depth }));
+  if (!toc.length) toc = chapters.map((c) => ({ label: chapterStem(c.path), href: c.path, fragment: '', depth: 0 }));
   for (const entry of toc) entry.chapter = chapterIndexForHref(chapters, entry.href);
 
-  return { title: pkg.title, author: pkg.author, chapters, toc, archive, packageDir, packagePath: opfPath };
+  return { title: pkg.title, author: pkg.author, identifier: pkg.identifier, chapters, toc, archive, packageDir, packagePath: opfPath };
 }

@@ -8,7 +8,9 @@ import DOMPurify from 'dompurify';
 import { parseXhtml } from './epub_book.js';
 import { dirOf, isRemoteRef } from './epub_paths.js';
 import { EpubArchiveError, TOO_LARGE } from './epub_archive.js';
-import { cssUrlRefs, replaceCssUrls, scopeCss, EPUB_SCOPE } from './epub_css.js';
+import { cssUrlRefs, dropRemoteCssUrls, replaceCssUrls, scopeCss, EPUB_SCOPE } from './epub_css.js';
+import { CHAPTER_LIMITS, capTree } from './epub_limits.js';
+import { stripRemote } from './epub_remote.js';
 
 export const chapterMissing = (path) => `章节文件缺失：${path}`;
 
@@ -64,10 +66,11 @@ async function dataUrisFor(archive, dir, refs) {
   return out;
 }
 
-// A style sheet's text with its url() targets inlined (against `dir`) and scoped.
+// A style sheet's text with its url() targets inlined (against `dir`), its remote ones dropped,
+// and scoped.
 async function scopedSheet(archive, text, dir) {
   const uris = await dataUrisFor(archive, dir, cssUrlRefs(text));
-  return scopeCss(replaceCssUrls(text, (ref) => uris.get(ref) ?? null), EPUB_SCOPE);
+  return scopeCss(dropRemoteCssUrls(replaceCssUrls(text, (ref) => uris.get(ref) ?? null)), EPUB_SCOPE);
 }
 
 // The chapter's sheets in document order (head, then body): linked sheets from the archive and
@@ -134,23 +137,65 @@ async function inlineMedia(archive, root, chapterDir) {
   }
 }
 
+// A task of its own for each step of a long chapter, so that the page answers in between.
+const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// Text characters and elements sanitised in one step.
+const GROUP_CHARS = 16000;
+const GROUP_ELEMENTS = 1200;
+
+const elementCount = (node) => (node.nodeType === 1 ? 1 + node.getElementsByTagName('*').length : 0);
+
+// The nodes, sanitised and stripped of remote references a group at a time (a task each), into
+// one fragment of `win`'s document. Each group moves into an HTML document of the page's own
+// kind, where the sanitiser works.
+async function sanitizeInGroups(win, nodes) {
+  const out = win.document.createDocumentFragment();
+  let i = 0;
+  while (i < nodes.length) {
+    const holder = win.document.implementation.createHTMLDocument('').body;
+    let chars = 0;
+    let els = 0;
+    do {
+      const node = nodes[i++];
+      chars += node.textContent.length;
+      els += elementCount(node);
+      holder.appendChild(holder.ownerDocument.importNode(node, true));
+    } while (i < nodes.length && chars < GROUP_CHARS && els < GROUP_ELEMENTS);
+    const clean = purifierFor(win).sanitize(holder, CHAPTER_SANITIZE);
+    // Remote references go while the nodes still belong to a document without a window: the
+    // page's own document starts loading an image the moment one enters it, connected or not.
+    stripRemote(clean);
+    out.appendChild(clean);
+    if (i < nodes.length) await pause();
+  }
+  return out;
+}
+
 // Renders chapter `index` (clamped) of `book` on the DOM window `win`. Answers the chapter, the
-// sanitised content as a fragment of `win`'s document and the scoped style text.
-export async function renderChapter(book, index, { window: win = globalThis.window } = {}) {
+// sanitised content as a fragment of `win`'s document, the scoped style text, and `cut`: null,
+// or { shown } when only the chapter's start (`shown` characters) is in the fragment.
+export async function renderChapter(book, index, { window: win = globalThis.window, limits = CHAPTER_LIMITS } = {}) {
   const i = Math.max(0, Math.min(Number(index) || 0, book.chapters.length - 1));
   const chapter = book.chapters[i];
   const { archive } = book;
   if (!archive.has(chapter.path)) throw new Error(chapterMissing(chapter.path));
-  const doc = parseXhtml(new win.DOMParser(), await archive.text(chapter.path));
+  const head = await archive.textHead(chapter.path, limits.sourceBytes);
+  await pause();
+  const parser = new win.DOMParser();
+  // A cut file is no longer well-formed: it is read as HTML at once.
+  const doc = head.cut ? parser.parseFromString(head.text, 'text/html') : parseXhtml(parser, head.text);
+  await pause();
   const dir = dirOf(chapter.path);
   const css = await chapterSheets(archive, doc, dir);
+  await pause();
   const source = doc.body || doc.getElementsByTagName('body')[0] || doc.documentElement;
-  // The content moves into an HTML document of the page's own kind, where the sanitiser works.
-  const holder = win.document.implementation.createHTMLDocument('').body;
-  for (const node of [...source.childNodes]) holder.appendChild(holder.ownerDocument.importNode(node, true));
-  const fragment = purifierFor(win).sanitize(holder, CHAPTER_SANITIZE);
+  const capped = capTree(source, limits);
+  await pause();
+  const fragment = await sanitizeInGroups(win, [...source.childNodes]);
   await inlineMedia(archive, fragment, dir);
-  return { chapter, index: i, fragment, css };
+  const cut = capped.cut || head.cut ? { shown: capped.shown } : null;
+  return { chapter, index: i, fragment, css, cut };
 }
 
 // The chapter as HTML text: the scoped style element, then the content.

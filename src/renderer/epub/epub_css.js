@@ -261,3 +261,38 @@ export function replaceCssUrls(text, replace) {
     return to == null ? whole : `url("${to}")`;
   });
 }
+
+// Whether a reference, as the browser would read it, leaves the book: any address with a scheme
+// other than data:, or one starting with two slashes. Tabs and line breaks inside an address are
+// dropped by the browser, so they are dropped here before looking.
+export function reachesOut(ref) {
+  const clean = String(ref ?? '')
+    .replace(/[\t\n\r]/g, '')
+    .replace(/^[\u0000-\u0020]+/, '');
+  if (/^data:/i.test(clean)) return false;
+  return /^[a-z][a-z0-9+.-]*:/i.test(clean) || /^[\\/]{2}/.test(clean);
+}
+
+// CSS escapes decoded ("\68 ttp" is "http").
+export function cssUnescape(text) {
+  return String(text).replace(/\\(?:([0-9a-fA-F]{1,6})\s?|([^\n\r\f]))/g, (_, hex, ch) => {
+    if (hex === undefined) return ch;
+    const code = parseInt(hex, 16);
+    return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : '\uFFFD';
+  });
+}
+
+const STRING_RE = /"((?:[^"\\\n]|\\[\s\S])*)"|'((?:[^'\\\n]|\\[\s\S])*)'/g;
+// A function name written with an escape in it ("u\72l(") is read as that function by the
+// browser; no real book writes one, so the whole call goes.
+const ESCAPED_FUNCTION = /(?:[-\w]|\\[0-9a-fA-F]{1,6}\s?|\\[^\n\r\f0-9a-fA-F])*\\(?:[0-9a-fA-F]{1,6}\s?|[^\n\r\f0-9a-fA-F])(?:[-\w]|\\[0-9a-fA-F]{1,6}\s?|\\[^\n\r\f0-9a-fA-F])*\([^)]*\)?/g;
+
+// The sheet with nothing left that loads from outside the book: url() targets that reach out
+// become `none`, quoted addresses become empty (image-set() takes bare strings), and calls of
+// functions with escaped names become `none`.
+export function dropRemoteCssUrls(text) {
+  return String(text)
+    .replace(ESCAPED_FUNCTION, 'none')
+    .replace(URL_RE, (whole, dq, sq, bare) => (reachesOut(cssUnescape(dq ?? sq ?? bare ?? '')) ? 'none' : whole))
+    .replace(STRING_RE, (whole, dq, sq) => (reachesOut(cssUnescape(dq ?? sq ?? '')) ? '""' : whole));
+}

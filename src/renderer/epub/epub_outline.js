@@ -3,14 +3,20 @@
 // has one (items, highlight), else through the small stand-in below that keeps the same shape.
 import { escapeHtml } from '../common/html_escape.js';
 
-// Items in the outline's own shape: level 1, text = label, line and position = the entry's index.
-export const tocItems = (toc) => toc.map((e, i) => ({ level: 1, text: e.label, line: i, pos: i }));
+// Items in the outline's own shape: level = nesting from 1, text = label, line and position =
+// the entry's index.
+export const tocItems = (toc) => toc.map((e, i) => ({ level: (e.depth || 0) + 1, text: e.label, line: i, pos: i }));
+
+// Nesting deeper than this is drawn at this depth, so that a hostile contents list cannot push
+// its rows out of the panel.
+const MAX_INDENT_DEPTH = 6;
 
 export function tocRowsHtml(toc) {
   return toc
     .map((e, i) => {
       const label = escapeHtml(e.label);
-      return `<div class="ol-row" data-idx="${i}" data-line="${i}" title="${label}"><span class="ol-lv">${i + 1}</span><span class="ol-txt">${label}</span></div>`;
+      const depth = Math.min(e.depth || 0, MAX_INDENT_DEPTH);
+      return `<div class="ol-row" data-idx="${i}" data-line="${i}" data-depth="${depth}" style="padding-left:${8 + depth * 14}px" title="${label}"><span class="ol-lv">${i + 1}</span><span class="ol-txt">${label}</span></div>`;
     })
     .join('');
 }

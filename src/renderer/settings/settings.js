@@ -23,6 +23,9 @@ export const DEFAULT_SETTINGS = Object.freeze({
   clipboardPaused: false,
   restoreSession: false,
   updateCheckAtStart: true,
+  // Books: font size (px) and reading width (px), apart from the note preview's.
+  epubFontSize: 17,
+  epubWidth: 760,
 });
 
 export function defaultSettings() {

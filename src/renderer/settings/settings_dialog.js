@@ -214,6 +214,8 @@ export class SettingsDialog {
     on('set-indent', 'input', typography(() => (s().firstLineIndent = Number(this.$('set-indent').value)), true));
     on('set-justify', 'change', typography(() => (s().justify = this.$('set-justify').checked), true));
     on('set-linenum', 'change', (e) => this.d.setLineNumbers(e.target.checked));
+    on('set-epub-fontsize', 'input', typography(() => (s().epubFontSize = Number(this.$('set-epub-fontsize').value))));
+    on('set-epub-width', 'input', typography(() => (s().epubWidth = Number(this.$('set-epub-width').value))));
 
     on('set-typewriter', 'change', (e) => this.d.modes.setTypewriter(e.target.checked));
     on('set-zen', 'change', (e) => this.d.modes.setZen(e.target.checked));

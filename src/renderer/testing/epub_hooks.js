@@ -30,6 +30,7 @@ export function installEpubTestHooks(target, reader, doc = document) {
       ...base,
       tocLabels: base.tocLabels.slice(0, 10),
       index: tab.epubIndex,
+      progress: tab.progress ?? '',
       chapterLabel: row >= 0 ? book.toc[row].label : chapterStem(book.chapters[tab.epubIndex].path),
     };
   };
@@ -43,6 +44,7 @@ export function installEpubTestHooks(target, reader, doc = document) {
     info,
     goto: (i) => reader.goTo(i),
     next: () => reader.next(),
+    back: () => reader.back(),
     prev: () => reader.prev(),
     currentHtml: () => preview()?.innerHTML ?? '',
     currentImgs: () => images().length,

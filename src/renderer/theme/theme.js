@@ -26,6 +26,7 @@ export const CUSTOM_STYLE_ID = 'custom-theme-style';
 export function typographyProperties(settings) {
   const num = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : null);
   const text = (v) => (typeof v === 'string' && v.trim() !== '' ? v : null);
+  const inRange = (v, lo, hi) => num(v) !== null && v >= lo && v <= hi;
   const size = num(settings.fontSize);
   const height = num(settings.lineHeight);
   const indent = num(Number(settings.firstLineIndent ?? 0));
@@ -35,6 +36,9 @@ export function typographyProperties(settings) {
     '--doc-lineheight': height === null ? null : String(height),
     '--doc-indent': `${indent ?? 0}em`,
     '--ui-font': text(settings.uiFont),
+    // Books keep a font size and reading width of their own.
+    '--epub-fontsize': inRange(settings.epubFontSize, 10, 40) ? `${settings.epubFontSize}px` : null,
+    '--epub-width': inRange(settings.epubWidth, 400, 2000) ? `${settings.epubWidth}px` : null,
   };
 }
 

@@ -20,6 +20,8 @@ export function typographyLabels(s) {
     fontSize: `${s.fontSize}px`,
     lineHeight: String(s.lineHeight),
     indent: Number(s.firstLineIndent ?? 0) === 0 ? '关闭' : `${Number(s.firstLineIndent)} 字符`,
+    epubFontSize: `${s.epubFontSize}px`,
+    epubWidth: `${s.epubWidth}px`,
   };
 }
 
@@ -36,4 +38,8 @@ export function syncTypographyControls(doc, s) {
   set('set-indent', (el) => (el.value = String(Number(s.firstLineIndent ?? 0))));
   set('set-indent-val', (el) => (el.textContent = labels.indent));
   set('set-justify', (el) => (el.checked = !!s.justify));
+  set('set-epub-fontsize', (el) => (el.value = String(s.epubFontSize)));
+  set('set-epub-fontsize-val', (el) => (el.textContent = labels.epubFontSize));
+  set('set-epub-width', (el) => (el.value = String(s.epubWidth)));
+  set('set-epub-width-val', (el) => (el.textContent = labels.epubWidth));
 }

@@ -24,6 +24,7 @@ export class TabStrip {
         return (
           `<div class="${cls}" data-id="${t.id}" title="${tip}">` +
           `<span class="tab-label">${escapeHtml(t.name)}</span>` +
+          (t.progress ? `<span class="tab-progress">${escapeHtml(t.progress)}</span>` : '') +
           `<button class="tab-close" type="button" data-close="${t.id}">×</button></div>`
         );
       })

@@ -67,7 +67,9 @@ export const HOSTILE_CHAPTER = xhtml(
     `<p class="loud">正文</p>`,
   `<meta http-equiv="refresh" content="0;url=https://example.org/"/><base href="https://example.org/"/>` +
     `<style>body { background: rgb(255, 0, 0) !important; } #statusbar, .topbar { display: none !important; } ` +
-    `body + * { display: none; } .loud { color: rgb(1, 2, 3); }</style>`,
+    `body + * { display: none; } .loud { color: rgb(1, 2, 3); } ` +
+    `.epub-nav, .epub-header, .mini-btn { display: none !important; } ` +
+    `html { position: fixed !important; inset: 0 !important; z-index: 2147483647 !important; margin-top: -200px !important; }</style>`,
   '恶意',
 );
 
@@ -236,4 +238,66 @@ export function zipBomb({ bombPath = 'OEBPS/c1.xhtml', bytes = 80 * 1024 * 1024,
         : { name, data, deflate: name !== 'mimetype' },
     ),
   );
+}
+
+// Every way a chapter can ask for something from `base` (a web address without a trailing
+// slash): each reference names its kind in the path.
+export function trackingBookFiles(base) {
+  const u = (kind) => `${base}/${kind}`;
+  const chapter = xhtml(
+    `<h2>追踪</h2>` +
+      `<p><img id="pixel" src="${u('img')}" alt="像素"/></p>` +
+      `<p><img src="local.png" srcset="${u('srcset')} 2x"/></p>` +
+      `<picture><source srcset="${u('picture-source')}"/><img src="${u('picture-img')}"/></picture>` +
+      `<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><image xlink:href="${u('svg-xlink')}" width="10" height="10"/>` +
+      `<image href="${u('svg-href')}" width="10" height="10"/><rect width="5" height="5" fill="url(${u('svg-fill')}#g)"/>` +
+      `<use href="${u('svg-use')}#x"/><feImage href="${u('svg-feimage')}"/></svg>` +
+      `<div style="background-image: url('${u('inline-style')}')">内联样式</div>` +
+      `<div style="background: url(${u('inline-bare')})">无引号</div>` +
+      `<video poster="${u('poster')}" src="${u('video')}"><source src="${u('video-source')}"/><track src="${u('track')}"/></video>` +
+      `<audio src="${u('audio')}"></audio>` +
+      `<table background="${u('table-background')}"><tr><td>表</td></tr></table>` +
+      `<input type="image" src="${u('input-image')}"/>` +
+      `<p class="sheet">样式表</p><p class="inline-sheet">内嵌样式表</p><p class="set">图集</p>` +
+      `<p><a id="web" href="${u('link')}">链接</a></p>`,
+    `<link rel="stylesheet" href="track.css"/><link rel="stylesheet" href="${u('remote-sheet')}"/>` +
+      `<style>.inline-sheet { background: url("${u('style-element')}"); } .esc { background: u\\72l(${u('escaped-fn')}); }</style>`,
+    '追踪',
+  );
+  const css =
+    `@import url("${u('import')}");\n` +
+    `.sheet { background: url(${u('sheet')}); cursor: url('${u('cursor')}'), auto; }\n` +
+    `.set { background-image: image-set("${u('image-set')}" 1x); }\n` +
+    `@font-face { font-family: "Track"; src: url("${u('font')}") format("woff2"); }\n`;
+  return {
+    'OEBPS/c1.xhtml': chapter,
+    'OEBPS/track.css': css,
+    'OEBPS/local.png': PNG,
+    'OEBPS/content.opf': opf({
+      title: '追踪之书',
+      items: [
+        { id: 'c1', href: 'c1.xhtml', type: 'application/xhtml+xml' },
+        { id: 'css', href: 'track.css', type: 'text/css' },
+        { id: 'png', href: 'local.png', type: 'image/png' },
+      ],
+      spine: ['c1'],
+    }),
+  };
+}
+
+export const trackingBook = (base) => buildEpub(trackingBookFiles(base));
+
+// A small file whose second chapter inflates to about `bytes` of ordinary paragraphs.
+export async function longChapterBook({ bytes = 60 * 1024 * 1024 } = {}) {
+  const para = '<p>很长很长的一章，每一段都一样，压缩之后几乎不占地方。</p>\n';
+  const body = para.repeat(Math.floor(bytes / Buffer.byteLength(para)));
+  const items = [
+    { id: 'c0', href: 'c0.xhtml', type: 'application/xhtml+xml' },
+    { id: 'c1', href: 'c1.xhtml', type: 'application/xhtml+xml' },
+  ];
+  return buildEpub({
+    'OEBPS/c0.xhtml': xhtml('<h2>序</h2><p>短短一章。</p>'),
+    'OEBPS/c1.xhtml': xhtml(`<h2>长章</h2>${body}`),
+    'OEBPS/content.opf': opf({ title: '长章之书', items, spine: ['c0', 'c1'] }),
+  });
 }

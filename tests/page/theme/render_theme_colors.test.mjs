@@ -151,12 +151,15 @@ test('start-up stores the light colours for a custom theme without colours', () 
 
 test('typography properties', () => {
   const cases = [
-    [{ docFont: '', fontSize: 15.5, lineHeight: 1.75, firstLineIndent: 2, uiFont: '' },
-      { '--doc-font': null, '--doc-fontsize': '15.5px', '--doc-lineheight': '1.75', '--doc-indent': '2em', '--ui-font': null }],
-    [{ docFont: "'KaiTi'", fontSize: 20, lineHeight: 2, firstLineIndent: 0, uiFont: "'SimSun', serif" },
-      { '--doc-font': "'KaiTi'", '--doc-fontsize': '20px', '--doc-lineheight': '2', '--doc-indent': '0em', '--ui-font': "'SimSun', serif" }],
-    [{ fontSize: 'big', lineHeight: null },
-      { '--doc-font': null, '--doc-fontsize': null, '--doc-lineheight': null, '--doc-indent': '0em', '--ui-font': null }],
+    [{ docFont: '', fontSize: 15.5, lineHeight: 1.75, firstLineIndent: 2, uiFont: '', epubFontSize: 17, epubWidth: 760 },
+      { '--doc-font': null, '--doc-fontsize': '15.5px', '--doc-lineheight': '1.75', '--doc-indent': '2em', '--ui-font': null,
+        '--epub-fontsize': '17px', '--epub-width': '760px' }],
+    [{ docFont: "'KaiTi'", fontSize: 20, lineHeight: 2, firstLineIndent: 0, uiFont: "'SimSun', serif", epubFontSize: 99, epubWidth: 10 },
+      { '--doc-font': "'KaiTi'", '--doc-fontsize': '20px', '--doc-lineheight': '2', '--doc-indent': '0em', '--ui-font': "'SimSun', serif",
+        '--epub-fontsize': null, '--epub-width': null }],
+    [{ fontSize: 'big', lineHeight: null, epubFontSize: '17' },
+      { '--doc-font': null, '--doc-fontsize': null, '--doc-lineheight': null, '--doc-indent': '0em', '--ui-font': null,
+        '--epub-fontsize': null, '--epub-width': null }],
   ];
   for (const [settings, want] of cases) assert.deepEqual(typographyProperties(settings), want);
 
