@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace scrivlet {
@@ -99,6 +100,14 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::string unicode_lower(std::string_view text) {
+  // Plain ASCII, the common case for file names, needs no table.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
   const std::string valid = utf8_lossy(text);
   std::string out;
   out.reserve(valid.size());

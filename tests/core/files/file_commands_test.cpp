@@ -249,19 +249,35 @@ TEST(SearchFiles, MatchesNoteNamesCaseInsensitively) {
   EXPECT_TRUE(search_files(dir / "Alpha.md", "a", 10).empty());
 }
 
-TEST(SearchFiles, LimitKeepsTheFirstMatchesInDepthFirstOrder) {
+TEST(SearchFiles, LimitKeepsTheFirstMatchesByPathWhateverTheWalkOrder) {
   TempDir dir;
-  dir.file("a/1.md");
-  dir.file("z/2.md");
-  // The folder found last is searched first: with limit 1 that is whichever of a and z the
-  // system listed last.
-  std::vector<std::string> listing;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    listing.push_back(e.path().filename());
-  const std::string expected = listing.back() == "a" ? "1.md" : "2.md";
-  auto one = search_files(dir.path(), "md", 1);
-  ASSERT_EQ(one.size(), 1u);
-  EXPECT_EQ(one[0].name, expected);
+  for (const char* f : {"z/9.md", "a/1.md", "m/5.md", "a/b/2.md", "c.md", "y.md"}) dir.file(f);
+  auto rel = [&](std::uint64_t limit) {
+    std::vector<std::string> out;
+    for (const auto& e : search_files(dir.path(), "md", limit))
+      out.push_back(e.path.substr(dir.path().size() + 1));
+    return out;
+  };
+  EXPECT_EQ(rel(1), (std::vector<std::string>{"a/1.md"}));
+  EXPECT_EQ(rel(3), (std::vector<std::string>{"a/1.md", "a/b/2.md", "c.md"}));
+  EXPECT_EQ(rel(100).size(), 6u);
+  EXPECT_EQ(rel(100).back(), "z/9.md");
+}
+
+TEST(ListDir, NamesThatAreNotTextAreMarked) {
+  TempDir dir;
+  dir.file("ok.md");
+  dir.file("bad\xFF.md");
+  dir.file("back\\slash.md");
+  auto listed = list_dir(dir.path());
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed->size(), 3u);
+  for (const auto& e : *listed) {
+    const bool bad = e.name == "bad\uFFFD.md";
+    EXPECT_EQ(e.name_lossy, bad) << e.name;
+    EXPECT_EQ(to_json(e).contains("name_lossy"), bad) << e.name;
+  }
+  EXPECT_EQ(names(*listed), (std::vector<std::string>{"back\\slash.md", "bad\uFFFD.md", "ok.md"}));
 }
 
 TEST(SearchFiles, FolderLinkCyclesEnd) {
