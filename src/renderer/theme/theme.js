@@ -78,6 +78,8 @@ export class ThemeManager {
       this.syncColorControls?.(s.customColors);
     }
     const dark = this.isDark();
+    // Native controls (check boxes, scroll bars) follow the theme's lightness.
+    this.doc.body.style.colorScheme = dark ? 'dark' : 'light';
     this.onHighlightChange?.(dark);
     // mermaid is only initialised for the new look when it is in use already; otherwise the first
     // diagram loads it with the right theme.
