@@ -4,6 +4,8 @@
 // opens and scrolls at the cost of a screenful. Row events are handled once on that element, so
 // they survive every redraw.
 import { LatestRequest } from '../common/latest_request.js';
+import { isComposingKey } from '../common/ime.js';
+import { keyMove, movedPath, parentOf } from './tree_actions.js';
 import { describeHit, folderChain, isInsideRoot, lastSegment, pathSeparator, visibleEntries } from './tree_paths.js';
 import { centredScrollTop, flattenTree, missingListings, revealScrollTop, rowOffsets, visibleRange } from './tree_layout.js';
 import { emptyState, folderBlock, noteRow, resultRow, rootRow } from './tree_rows.js';
@@ -16,7 +18,8 @@ const FALLBACK_VIEW_HEIGHT = 1000;
 
 export class FileTree {
   // deps: listDir(path) -> Promise<DirEntry[]>, searchFiles(root, query, limit) -> Promise,
-  // countEl (the result counter, optional).
+  // countEl (the result counter, optional), onMenu(row, {x, y}) for a row's context menu and
+  // onAction(action, row) for F2 and Delete (both optional).
   constructor(el, onOpen, deps) {
     this.el = el;
     this.onOpen = onOpen;
@@ -40,7 +43,12 @@ export class FileTree {
     this.emptyHtml = '';
     this.moreMatches = false;
     this.revealTarget = null;
+    // The keyboard's cursor: the path of the row it is on.
+    this.cursor = null;
+    el.tabIndex = 0;
     el.addEventListener('click', (e) => this.onClick(e));
+    el.addEventListener('keydown', (e) => this.onKey(e));
+    el.addEventListener('contextmenu', (e) => this.onContextMenu(e));
     el.addEventListener('scroll', () => this.paint(), { passive: true });
     if (typeof ResizeObserver === 'function') new ResizeObserver(() => this.paint()).observe(el);
     el.addEventListener('dragstart', (e) => this.onDragStart(e));
@@ -147,6 +155,7 @@ export class FileTree {
     this.el.innerHTML = `<div class="tree-canvas" style="height:${total}px"><div class="tree-window" style="transform:translateY(${this.tops[first]}px)">${parts.join('')}</div></div>`;
     this.drawn = { first, last };
     this.markActive();
+    this.markCursor();
     if (this.revealTarget && !this.query) {
       const at = this.rows.findIndex((r) => r.path === this.revealTarget);
       this.revealTarget = null;
@@ -193,6 +202,7 @@ export class FileTree {
     if (!row || !this.el.contains(row)) return;
     // The assign button belongs to the folder picker, which listens on the same element.
     if (e.target.closest('.tree-assign')) return;
+    this.setCursor(row.dataset.path ?? row.dataset.dir ?? null);
     if (row.dataset.file === '1') {
       const path = row.dataset.path;
       this.onOpen(path, row.dataset.name ?? lastSegment(path));
@@ -201,9 +211,133 @@ export class FileTree {
     }
     const dir = row.dataset.dir;
     if (dir == null || Number(row.dataset.depth) === 0) return;
+    this.toggle(dir);
+  }
+
+  // The flat row that a drawn element stands for, with its index.
+  rowOfElement(el) {
+    const key = el.dataset.path ?? el.dataset.dir;
+    if (key == null || !this.rows) return null;
+    const index = this.indexOf(key);
+    return index < 0 ? null : { row: this.rows[index], index };
+  }
+
+  indexOf(path) {
+    if (!this.rows || path == null) return -1;
+    const first = this.drawn?.first ?? 0;
+    const last = this.drawn?.last ?? 0;
+    for (let i = first; i < last; i++) if (this.rows[i].path === path) return i;
+    return this.rows.findIndex((r) => r.path === path);
+  }
+
+  onContextMenu(e) {
+    const el = e.target.closest?.('.tree-row');
+    if (!el || !this.el.contains(el) || !this.d.onMenu) return;
+    const found = this.rowOfElement(el);
+    if (!found || el.dataset.file === '0') return;
+    e.preventDefault();
+    this.setCursor(found.row.path);
+    this.d.onMenu(found.row, { x: e.clientX, y: e.clientY });
+  }
+
+  setCursor(path) {
+    this.cursor = path;
+    this.markCursor();
+  }
+
+  markCursor() {
+    for (const r of this.el.querySelectorAll('.tree-row.cursor')) r.classList.remove('cursor');
+    if (this.cursor == null) return;
+    for (const r of this.el.querySelectorAll('.tree-row')) {
+      if ((r.dataset.path ?? r.dataset.dir) === this.cursor) r.classList.add('cursor');
+    }
+  }
+
+  // Arrows move through the rows, Left and Right fold, Enter opens, F2 renames, Delete moves to
+  // the trash, the menu key opens the row's menu. Keys that end or move inside an input
+  // method's composition never act.
+  onKey(e) {
+    if (isComposingKey(e) || !this.rows || e.target !== this.el) return;
+    let index = this.indexOf(this.cursor);
+    const row = this.rows[index];
+    if (e.key === 'Enter' && row) {
+      e.preventDefault();
+      if (row.kind === 'note' || row.kind === 'match') this.openRow(row);
+      else if (row.kind === 'folder') this.toggle(row.path);
+      return;
+    }
+    const action = { F2: 'rename', Delete: 'trash' }[e.key];
+    if (action && row && row.kind !== 'root' && !row.entry?.name_lossy) {
+      e.preventDefault();
+      this.d.onAction?.(action, row);
+      return;
+    }
+    if ((e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey)) && row && this.d.onMenu) {
+      e.preventDefault();
+      const drawn = [...this.el.querySelectorAll('.tree-row.cursor')][0];
+      const r = drawn?.getBoundingClientRect?.();
+      this.d.onMenu(row, { x: r ? r.left + 24 : 0, y: r ? r.bottom : 0 });
+      return;
+    }
+    const move = keyMove(this.rows, index, e.key);
+    if (!move) return;
+    e.preventDefault();
+    if (move.toggle !== undefined) {
+      this.toggle(this.rows[move.toggle].path);
+      return;
+    }
+    index = move.index;
+    this.setCursor(this.rows[index]?.path ?? null);
+    this.scrollToRow(index, false);
+    this.markCursor();
+  }
+
+  openRow(row) {
+    const name = row.kind === 'match' ? row.hit.name || lastSegment(row.path) : row.name;
+    this.onOpen(row.path, name);
+    this.setActive(row.path);
+  }
+
+  toggle(dir) {
     if (this.expanded.has(dir)) this.expanded.delete(dir);
     else this.expanded.add(dir);
-    this.render();
+    return this.render();
+  }
+
+  // Folders and listings after the entry at `from` became `to` on disk: open folders, the
+  // active mark and the cursor follow it, and the listings that held it are asked again.
+  async applyMove(from, to) {
+    const follow = (p) => movedPath(p, from, to) ?? p;
+    this.expanded = new Set([...this.expanded].map(follow));
+    if (this.activePath) this.activePath = follow(this.activePath);
+    if (this.cursor) this.cursor = follow(this.cursor);
+    this.forgetBelow(from);
+    await this.relist(parentOf(from));
+  }
+
+  // The entry at `path` left the notes folder (to the trash).
+  async applyRemoval(path) {
+    for (const dir of [...this.expanded]) if (movedPath(dir, path, path) !== null) this.expanded.delete(dir);
+    this.forgetBelow(path);
+    await this.relist(parentOf(path));
+  }
+
+  // A folder that gained an entry: listed again, opened, and the tree drawn.
+  async relist(dir) {
+    this.cache.delete(dir);
+    this.shown.delete(dir);
+    if (dir !== this.rootPath) this.expanded.add(dir);
+    if (this.query) return this.search(this.query);
+    return this.render();
+  }
+
+  forgetBelow(path) {
+    for (const key of [...this.cache.keys()]) {
+      if (movedPath(key, path, path) !== null) {
+        this.cache.delete(key);
+        this.shown.delete(key);
+      }
+    }
   }
 
   onDragStart(e) {
