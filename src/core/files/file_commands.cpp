@@ -107,7 +107,8 @@ Result<std::vector<DirEntry>> list_dir(const std::string& path) {
     // The entry's type from the listing spares a query per entry; links and file systems that
     // do not report types are asked.
     bool folder = e.d_type == DT_DIR;
-    if (e.d_type == DT_LNK || e.d_type == DT_UNKNOWN) folder = is_existing_folder(join_path(path, raw));
+    if (e.d_type == DT_LNK || e.d_type == DT_UNKNOWN)
+      folder = is_existing_folder(join_path(path, raw));
     const bool lossy = !is_valid_utf8(raw);
     std::string name = lossy ? utf8_lossy(raw) : std::string(raw);
     if (!folder && !has_note_extension(name)) return;

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <glib.h>
-#include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,12 +40,8 @@ std::string parent_of(const std::string& path) {
 
 // A rename that never replaces an entry already there.
 int rename_no_replace(const std::string& from, const std::string& to) {
-#ifdef SYS_renameat2
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) ==
-      0)
-    return 0;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
-#endif
   // A file system without the no-replace rename: a hard link never replaces either, and the old
   // name goes only once the new one exists. Folders cannot be linked; they are checked first.
   struct stat st {};

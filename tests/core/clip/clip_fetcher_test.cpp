@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "clip_test_server.h"
+#include "core/channel/command_handler.h"
 #include "core/clip/article_fetcher.h"
 #include "core/clip/pattern_cache.h"
-#include "core/channel/command_handler.h"
 
 namespace scrivlet {
 namespace {
