@@ -290,3 +290,24 @@ TEST(SearchFiles, FolderLinkCyclesEnd) {
 
 }  // namespace
 }  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+TEST(UnicodeLower, CommonNamesTakeTheShortWayWithTheSameAnswer) {
+  struct Case {
+    std::string text, lower;
+  } cases[] = {
+      {"Notes 01.MD", "notes 01.md"},
+      {"笔记 ABC.md", "笔记 abc.md"},
+      {"한글 가나다 ひらがな.MD", "한글 가나다 ひらがな.md"},
+      {"ÀB.md", "àb.md"},
+      {"笔记Ａ.md", "笔记ａ.md"},  // fullwidth letters have case
+      {"ΣΑΣ 笔记", "σας 笔记"},    // the full rules: a final sigma
+      {"bad\xFF.MD", "bad\uFFFD.md"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unicode_lower(c.text), c.lower) << c.text;
+}
+
+}  // namespace
+}  // namespace scrivlet
