@@ -61,7 +61,8 @@ test('clipboard panel: cards, selection and bulk delete, trash, restore and the 
   await page.click('[data-cbtab="history"]');
   assert.equal((await cards())[0], 'second <b>x</b>');
 
-  // The question names how many trash entries the move would push out; declining keeps all.
+  // The question names what the move would push out of the trash: the oldest history entry, which
+  // never gets there, and the oldest deletion; declining keeps all.
   let question = null;
   page.once('dialog', (d) => {
     question = d.message();
@@ -70,7 +71,7 @@ test('clipboard panel: cards, selection and bulk delete, trash, restore and the 
   await page.evaluate(() => window.__test.clip.addMany(Array.from({ length: 99 }, (_, i) => `h${i}`)));
   await page.click('#btn-clip-clear');
   await page.waitForFunction(() => true);
-  assert.match(question, /^将全部历史移入回收站？\n.*最早删除的 2 条将被彻底删除。$/);
+  assert.equal(question, '将全部历史移入回收站？\n回收站最多保留 100 条：最早的 1 条历史将直接彻底删除，不进回收站；回收站里最早删除的 1 条将被彻底删除。');
   assert.equal((await page.evaluate(() => window.__test.clip.stats())).history, 101);
   assert.deepEqual(env.errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });

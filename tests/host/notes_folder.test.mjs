@@ -80,9 +80,21 @@ test('a notes folder is browsed, searched, organised and outlined', async () => 
   await waitFor('return !document.querySelector("#filetree .tree-empty")');
   assert.deepEqual(await treeNames(), ['notes', 'big', '图片', '日记', '2024', '夏天.md', '春天.md', 'read me.txt', '顶层.md']);
 
-  // A folder of ten thousand notes is listed whole.
+  // A folder of ten thousand notes: the rows near the view are drawn, the rest as the tree
+  // scrolls down to the last one; the folder below it still opens.
   await click(rowOf('big'));
-  await waitFor(`return document.querySelectorAll('#filetree .tree-row[data-path*="/big/"]').length === ${BIG}`, [], 60000);
+  await waitFor(`return !!document.querySelector('#filetree .tree-row[data-path$="/big/n00000.md"]')`, [], 60000);
+  const drawn = await page('return document.querySelectorAll(\'#filetree .tree-row[data-path*="/big/"]\').length');
+  assert.ok(drawn > 10 && drawn < 200, `only the rows near the view are drawn (${drawn})`);
+  await page('const t = document.getElementById("filetree"); t.scrollTop = t.scrollHeight;');
+  await waitFor(`return !!document.querySelector('#filetree .tree-row[data-path$="/big/n${String(BIG - 1).padStart(5, '0')}.md"]')`);
+  await click(rowOf('日记'));
+  await waitFor(`return !document.querySelector(${JSON.stringify(rowOf('日记/2024'))})`);
+  assert.deepEqual((await treeNames()).slice(-4), ['n09999.md', '图片', '日记', '顶层.md']);
+  await click(rowOf('日记'));
+  await waitFor(`return !!document.querySelector(${JSON.stringify(rowOf('日记/2024'))})`);
+  await page('document.getElementById("filetree").scrollTop = 0');
+  await waitFor(`return !!document.querySelector(${JSON.stringify(rowOf('big'))})`);
   await click(rowOf('big'));
   await waitFor('return !document.querySelector(\'#filetree .tree-row[data-path*="/big/"]\')', [], 30000);
 
@@ -104,6 +116,7 @@ test('a notes folder is browsed, searched, organised and outlined', async () => 
   await s.sendKeys(box, '\uE00C'); // Escape: the tree again, unfolded down to the revealed note
   await waitFor('return document.getElementById("search-count").textContent === "" && !document.querySelector("#filetree .match")');
   assert.deepEqual(await treeNames(), ['notes', 'big', '图片', '日记', '2024', '夏天.md', '春天.md', 'read me.txt', '顶层.md']);
+  assert.equal(await page('return document.querySelectorAll("#filetree .tree-row.active").length'), 0, 'a revealed note is not open');
 
   // Open a note from the tree: a tab, marked active in the tree.
   const spring = path.join(notes, '日记/2024/春天.md');

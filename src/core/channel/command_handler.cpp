@@ -11,6 +11,7 @@
 #include "core/common/result.h"
 #include "core/files/file_commands.h"
 #include "core/files/image_files.h"
+#include "core/files/tree_operations.h"
 #include "core/recovery/recovery_journal.h"
 #include "core/recovery/recovery_parts.h"
 #include "core/search/search_text_command.h"
@@ -121,6 +122,39 @@ Result<Json> run_search_files(const CommandArgs& args) {
   return to_json(search_files(*root, *query, limit->value_or(kDefaultSearchLimit)));
 }
 
+// The file tree's operations on the notes folder.
+Result<Json> run_create_entry(const CommandArgs& args, bool folder) {
+  auto parent = args.required_string("folder");
+  if (!parent) return fail(parent.error());
+  auto name = args.required_string("name");
+  if (!name) return fail(name.error());
+  auto made = folder ? create_folder(*parent, *name) : create_note(*parent, *name);
+  if (!made) return fail(made.error());
+  return Json(std::move(made).value());
+}
+
+Result<Json> run_create_note(const CommandArgs& args) { return run_create_entry(args, false); }
+
+Result<Json> run_create_folder(const CommandArgs& args) { return run_create_entry(args, true); }
+
+Result<Json> run_rename_entry(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  auto name = args.required_string("name");
+  if (!name) return fail(name.error());
+  auto renamed = rename_entry(*path, *name);
+  if (!renamed) return fail(renamed.error());
+  return Json(std::move(renamed).value());
+}
+
+Result<Json> run_trash_entry(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  Status trashed = trash_entry(*path);
+  if (!trashed) return fail(trashed.error());
+  return Json(nullptr);
+}
+
 Result<Json> run_clear_webview_cache(const CommandArgs&) { return Json(clear_webview_cache()); }
 
 Result<Json> run_fetch_article(const CommandArgs& args) {
@@ -177,7 +211,7 @@ Result<Json> run_recovery_remove(const CommandArgs& args) {
   return Json(nullptr);
 }
 
-constexpr std::array<HostCommand, 13> kHostCommands{{
+constexpr std::array<HostCommand, 17> kHostCommands{{
     {"list_dir", RunsOn::kFileLane, &run_list_dir},
     {"read_text", RunsOn::kFileLane, &run_read_text},
     {"write_text", RunsOn::kFileLane, &run_write_text},
@@ -190,6 +224,11 @@ constexpr std::array<HostCommand, 13> kHostCommands{{
     // A search walks a whole folder tree, which may take seconds.
     {"search_files", RunsOn::kOwnThread, &run_search_files},
     {"clear_webview_cache", RunsOn::kCaller, &run_clear_webview_cache},
+    // The file tree's changes keep their order with the other file commands.
+    {"create_note", RunsOn::kFileLane, &run_create_note},
+    {"create_folder", RunsOn::kFileLane, &run_create_folder},
+    {"rename_entry", RunsOn::kFileLane, &run_rename_entry},
+    {"trash_entry", RunsOn::kFileLane, &run_trash_entry},
     {"fetch_article", RunsOn::kOwnThread, &run_fetch_article},
     // A large note's entry is flushed to disk without holding up the window; the journal's
     // commands keep the order the page sent them in.

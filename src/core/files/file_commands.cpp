@@ -67,6 +67,7 @@ Json to_json(const DirEntry& entry) {
   j["name"] = entry.name;
   j["path"] = entry.path;
   j["is_dir"] = entry.is_dir;
+  if (entry.name_lossy) j["name_lossy"] = true;
   return j;
 }
 
@@ -99,16 +100,20 @@ Result<std::vector<DirEntry>> list_dir(const std::string& path) {
   if (!dir) return fail(system_message(errno));
 
   std::vector<DirEntry> folders, files;
+  const std::string base = utf8_lossy(path);
   for_each_entry(dir.get(), [&](const dirent& e) {
-    std::string raw = e.d_name;
+    std::string_view raw = e.d_name;
     if (raw.front() == '.') return;
-    std::string full = join_path(path, raw);
-    std::string name = utf8_lossy(raw);
-    if (is_existing_folder(full)) {
-      folders.push_back({name, utf8_lossy(full), true});
-    } else if (has_note_extension(name)) {
-      files.push_back({name, utf8_lossy(full), false});
-    }
+    // The entry's type from the listing spares a query per entry; links and file systems that
+    // do not report types are asked.
+    bool folder = e.d_type == DT_DIR;
+    if (e.d_type == DT_LNK || e.d_type == DT_UNKNOWN)
+      folder = is_existing_folder(join_path(path, raw));
+    const bool lossy = !is_valid_utf8(raw);
+    std::string name = lossy ? utf8_lossy(raw) : std::string(raw);
+    if (!folder && !has_note_extension(name)) return;
+    DirEntry entry{name, join_path(base, name), folder, lossy};
+    (folder ? folders : files).push_back(std::move(entry));
   });
   sort_by_lower_name(folders);
   sort_by_lower_name(files);
@@ -157,22 +162,22 @@ std::vector<DirEntry> search_files(const std::string& root, std::string_view que
   std::vector<DirEntry> results;
   const std::string needle = unicode_lower(query);
   // A root with a NUL names no folder: like a missing root, it has no results.
-  if (needle.empty() || has_nul(root)) return results;
+  if (needle.empty() || has_nul(root) || limit == 0) return results;
+  // The matches kept so far form a heap with the greatest path on top; a match beyond the limit
+  // pushes that one out, so the answer is the first `limit` by path whatever the walk's order.
+  const auto by_path = [](const DirEntry& a, const DirEntry& b) { return a.path < b.path; };
 
   // Folders already searched, by device and inode, so that folder links cannot loop the walk.
   std::set<std::pair<dev_t, ino_t>> seen;
   std::vector<std::string> stack{root};
-  bool full = false;
-  while (!stack.empty() && !full) {
+  while (!stack.empty()) {
     std::string folder = std::move(stack.back());
     stack.pop_back();
-    if (results.size() >= limit) break;
     struct stat st {};
     if (!is_existing_folder(folder, &st) || !seen.insert({st.st_dev, st.st_ino}).second) continue;
     DirHandle dir(opendir(folder.c_str()));
     if (!dir) continue;
     for_each_entry(dir.get(), [&](const dirent& e) {
-      if (full) return;
       std::string_view raw = e.d_name;
       if (raw.front() == '.') return;
       std::string full_path = join_path(folder, raw);
@@ -185,12 +190,18 @@ std::vector<DirEntry> search_files(const std::string& root, std::string_view que
       std::string name = utf8_lossy(raw);
       if (!has_note_extension(name)) return;
       if (unicode_lower(name).find(needle) == std::string::npos) return;
-      results.push_back({name, utf8_lossy(full_path), false});
-      if (results.size() >= limit) full = true;
+      DirEntry hit{name, utf8_lossy(full_path), false, !is_valid_utf8(raw)};
+      if (results.size() == limit) {
+        if (!by_path(hit, results.front())) return;
+        std::pop_heap(results.begin(), results.end(), by_path);
+        results.back() = std::move(hit);
+      } else {
+        results.push_back(std::move(hit));
+      }
+      std::push_heap(results.begin(), results.end(), by_path);
     });
   }
-  std::stable_sort(results.begin(), results.end(),
-                   [](const DirEntry& a, const DirEntry& b) { return a.path < b.path; });
+  std::sort_heap(results.begin(), results.end(), by_path);
   return results;
 }
 

@@ -16,6 +16,9 @@ struct DirEntry {
   std::string name;
   std::string path;
   bool is_dir = false;
+  // The name on disk is not valid UTF-8: `name` and `path` hold U+FFFD in its place and name no
+  // file, so the entry cannot be opened through them. Answered as "name_lossy": true.
+  bool name_lossy = false;
 };
 
 Json to_json(const DirEntry& entry);
@@ -34,6 +37,7 @@ Result<std::vector<DirEntry>> list_dir(const std::string& path);
 Result<std::string> read_text(const std::string& path);
 Status write_text(const std::string& path, std::string_view content);
 Result<std::string> read_file_base64(const std::string& path);
+// The first `limit` matches in the order of their paths, of all matches below `root`.
 std::vector<DirEntry> search_files(const std::string& root, std::string_view query,
                                    std::uint64_t limit);
 std::string clear_webview_cache();

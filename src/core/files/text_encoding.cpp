@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace scrivlet {
@@ -55,6 +56,33 @@ size_t maximal_invalid_subpart(std::string_view bytes) {
   return taken == length ? 0 : taken;
 }
 
+// Whether `text` is valid UTF-8 of ASCII characters other than NUL and of characters from blocks
+// that have no letter case: CJK symbols, kana, ideographs, Yi, Hangul and compatibility
+// ideographs (U+2E80 to U+A4CF, U+AC00 to U+D7FF, U+F900 to U+FAFF). Lower-casing such a text
+// changes its ASCII letters only.
+bool ascii_or_caseless_cjk(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b == 0) return false;
+      ++i;
+      continue;
+    }
+    // Only three-byte sequences reach these blocks.
+    if ((b & 0xF0) != 0xE0 || i + 2 >= text.size()) return false;
+    const auto b1 = static_cast<unsigned char>(text[i + 1]);
+    const auto b2 = static_cast<unsigned char>(text[i + 2]);
+    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return false;
+    const unsigned cp = ((b & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+    const bool caseless = (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7FF) ||
+                          (cp >= 0xF900 && cp <= 0xFAFF);
+    if (!caseless) return false;
+    i += 3;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -99,6 +127,13 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::string unicode_lower(std::string_view text) {
+  // Names of ASCII and CJK characters, the common case for notes, need no table.
+  if (ascii_or_caseless_cjk(text)) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
   const std::string valid = utf8_lossy(text);
   std::string out;
   out.reserve(valid.size());

@@ -2,6 +2,10 @@
 // the virtual folders with their picker and drop target, and the outline.
 import { FileTree } from '../files/file_tree.js';
 import { FileNameSearch } from '../files/tree_search.js';
+import { TreeCommands } from '../files/tree_commands.js';
+import { TreeMenu } from '../files/tree_menu.js';
+import { movedPath } from '../files/tree_actions.js';
+import { baseName } from '../common/status_text.js';
 import { VFolderStore } from '../vfolders/vfolder_store.js';
 import { VFolderTree } from '../vfolders/vfolders.js';
 import { VFolderPicker } from '../vfolders/vfolder_picker.js';
@@ -77,6 +81,38 @@ export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, 
   });
   panels.vfolders = vfolders;
   vfolders.render();
+
+  // The tree's menu and keys: changes on disk, followed by the open tabs and the references.
+  const followMove = (from, to) => {
+    for (const tab of docs.tabs) {
+      const moved = movedPath(tab.path, from, to);
+      if (moved == null) continue;
+      tab.path = moved;
+      tab.name = baseName(moved);
+    }
+    docs.renderTabs();
+    if (store.renamePaths((p) => movedPath(p, from, to))) vfolders.render();
+  };
+  const treeCommands = new TreeCommands({
+    tree,
+    host: {
+      createNote: (folder, name) => bridge.createNote(folder, name),
+      createFolder: (folder, name) => bridge.createFolder(folder, name),
+      renameEntry: (path, name) => bridge.renameEntry(path, name),
+      trashEntry: (path) => bridge.trashEntry(path),
+      revealItem: (path) => bridge.revealItem(path),
+      writeClipboard: (text) => bridge.writeClipboard(text),
+    },
+    prompt: (message, value) => window.prompt(message, value),
+    confirm: (message, title) => bridge.confirm(message, title),
+    flash: flashStatus,
+    openFile: (path) => docs.openFileByPath(path),
+    onMoved: followMove,
+  });
+  const treeMenu = new TreeMenu(document, (action, row) => treeCommands.run(action, row));
+  tree.d.onMenu = (row, at) => treeMenu.open(row, at);
+  tree.d.onAction = (action, row) => treeCommands.run(action, row);
+  panels.treeCommands = treeCommands;
   $('btn-new-vfolder').addEventListener('click', () => vfolders.startEdit(null, 1));
   new VFolderPicker($('filetree'), store, vfolders, flashStatus);
   bridge.onDragDrop((event) => vfolders.onShellDrag(event));

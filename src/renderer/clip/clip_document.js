@@ -12,11 +12,23 @@ export function clipAddress(fieldText) {
   return String(fieldText ?? '').trim();
 }
 
+// The article's Markdown without its first heading when that heading only repeats the title the
+// note already starts with (and without the blank lines after it).
+export function withoutRepeatedTitle(markdown, title) {
+  const want = String(title ?? '').trim();
+  if (!want) return markdown;
+  const m = /^\s*#{1,6}[ \t]+(.*?)(?:[ \t]+#+)?[ \t]*(?:\r?\n|$)/.exec(markdown);
+  if (!m || m[1].trim() !== want) return markdown;
+  const rest = markdown.slice(m[0].length).replace(/^(?:[ \t]*\r?\n)+/, '');
+  return rest === '' ? markdown : rest;
+}
+
 // The new tab for an article record, or null when the record has no body.
 export function clipDocument(record, address) {
   if (!record || typeof record.markdown !== 'string' || record.markdown === '') return null;
   const title = typeof record.title === 'string' ? record.title : '';
-  const text = `# ${title || '未命名'}\n\n> 来源：${address}\n\n${record.markdown}\n`;
+  const body = withoutRepeatedTitle(record.markdown, title || '未命名');
+  const text = `# ${title || '未命名'}\n\n> 来源：${address}\n\n${body}\n`;
   return { text, name: `${title || '剪藏'}.md` };
 }
 

@@ -39,7 +39,7 @@ export function wireClipboardControls(doc, deps) {
 
   $('btn-clip-clear').addEventListener('click', async () => {
     if (panel.store.items.length === 0) return;
-    if (!(await confirm(clearQuestion(panel.store.clearOverflow())))) return;
+    if (!(await confirm(clearQuestion(panel.store.clearLoss())))) return;
     panel.clearHistory();
     flash('已移入回收站');
   });

@@ -77,30 +77,76 @@ export class ClipboardPanel {
     const { seq, value } = await this.read();
     if (this.paused || seq < this.handledSeq) return false;
     this.handledSeq = seq;
+    const trashBefore = this.store.trash.length;
     const added = this.store.observe(value);
-    if (added) this.afterChange();
+    if (added) this.afterCapture(added, trashBefore);
     return !!added;
   }
 
-  // Renders and reports a store that could not be written, once until a write works again.
+  // A capture draws only its own card and takes off the cards that fell out of the history;
+  // the rest of the list stays as drawn.
+  afterCapture(entry, trashBefore) {
+    this.reportSave();
+    this.pruneSelection();
+    this.statsEl.textContent = statsLine(this.stats());
+    if (this.tab === 'trash') {
+      if (this.store.trash.length !== trashBefore) this.render();
+      return;
+    }
+    const q = this.query.toLowerCase();
+    if (q && !entry.text.toLowerCase().includes(q)) return;
+    const doc = this.list.ownerDocument;
+    if (!this.list.querySelector('.cb-item')) {
+      this.render();
+      return;
+    }
+    this.list.prepend(this.card(doc, entry, Date.now()));
+    const kept = new Set(this.store.items.map((e) => e.id));
+    let last = this.list.lastElementChild;
+    while (last && last.classList.contains('cb-item') && !kept.has(last.dataset.id)) {
+      const before = last.previousElementSibling;
+      last.remove();
+      last = before;
+    }
+  }
+
+  // A deferred write has happened: its outcome, and the size now stored.
+  afterWrite() {
+    this.reportSave();
+    this.statsEl.textContent = statsLine(this.stats());
+  }
+
+  // Renders and reports a store that could not be written.
   afterChange() {
+    this.reportSave();
+    this.pruneSelection();
+    this.render();
+  }
+
+  // A store that could not be written is said once, until a write works again.
+  reportSave() {
+    if (this.store.writePending) return;
     if (!this.store.lastSaveOk && !this.saveFailureShown) {
       this.saveFailureShown = true;
       this.hooks.toast('剪贴板历史保存失败：存储空间不足');
     } else if (this.store.lastSaveOk) {
       this.saveFailureShown = false;
     }
-    // Entries that left the shown list leave the selection too.
+  }
+
+  // Entries that left the shown list leave the selection too.
+  pruneSelection() {
+    if (this.selected.size === 0) return;
     const shown = new Set((this.tab === 'trash' ? this.store.trash : this.store.items).map((e) => e.id));
     const before = this.selected.size;
     for (const id of this.selected) if (!shown.has(id)) this.selected.delete(id);
     if (this.selected.size !== before) this.hooks.onSelection?.(this.selected.size);
-    this.render();
   }
 
   add(text, source) {
+    const trashBefore = this.store.trash.length;
     const entry = this.store.add(String(text), source);
-    this.afterChange();
+    this.afterCapture(entry, trashBefore);
     return entry;
   }
 

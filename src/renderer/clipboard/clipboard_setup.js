@@ -1,7 +1,30 @@
 // Builds the clipboard panel on the page: the panel on `clip-list`, its controls, the editor
 // insertion, and the command that adds the editor's selection to the history.
 import { ClipboardPanel } from './clipboard_panel.js';
+import { ClipboardStore } from './clipboard_store.js';
 import { wireClipboardControls } from './clipboard_controls.js';
+
+// A capture is written this long after it happened at the latest, when the page is idle earlier.
+export const WRITE_DELAY_MS = 2000;
+const STORE_UNREADABLE = '剪贴板历史无法读取，原内容已备份，现从空白开始';
+const STORE_UNREADABLE_KEPT = '剪贴板历史无法读取，原内容保持不动，本次运行的新记录不会保存';
+
+// Runs `write` when the page has a quiet moment, so that serialising the whole history never
+// lands between two key presses.
+function idleWriter(win) {
+  return (write) => {
+    if (typeof win.requestIdleCallback === 'function') win.requestIdleCallback(write, { timeout: WRITE_DELAY_MS });
+    else win.setTimeout(write, WRITE_DELAY_MS);
+  };
+}
+
+function localStore(win) {
+  try {
+    return win.localStorage;
+  } catch {
+    return null;
+  }
+}
 
 // Replaces the editor's main selection with `text` and puts the cursor after it. A read-only
 // tab (a book) takes nothing.
@@ -22,6 +45,21 @@ function insertIntoEditor(view, docs, text) {
 // persist().
 export function createClipboardPanel(deps) {
   const { doc, view, docs, bridge, flash } = deps;
+  const win = doc.defaultView;
+  const store = new ClipboardStore({
+    storage: localStore(win),
+    deferWrite: idleWriter(win),
+    onWrite: () => panel.afterWrite(),
+  });
+  // A capture still waiting is written before the page goes away.
+  win.addEventListener('pagehide', () => store.flush());
+  win.addEventListener('beforeunload', () => store.flush());
+  if (store.loadProblem) {
+    const message = store.writable ? STORE_UNREADABLE : STORE_UNREADABLE_KEPT;
+    console.warn(message);
+    // Said once start-up has drawn the status bar, which would otherwise write over it.
+    setTimeout(() => flash(message), 0);
+  }
   const panel = new ClipboardPanel(doc.getElementById('clip-list'), doc.getElementById('clip-stats'), {
     insert: (text) => {
       if (insertIntoEditor(view, docs, text)) flash('已插入剪贴内容');
@@ -29,7 +67,7 @@ export function createClipboardPanel(deps) {
     toast: flash,
     readClipboard: () => bridge.readClipboard(),
     writeClipboard: (text) => bridge.writeClipboard(text),
-  });
+  }, store);
   wireClipboardControls(doc, { panel, ...deps });
   return panel;
 }

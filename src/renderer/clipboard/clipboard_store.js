@@ -119,37 +119,70 @@ export function utf8Bytes(text) {
   return n;
 }
 
+// Sizes of one entry's JSON text, in UTF-16 units and in UTF-8 bytes, measured once per entry
+// object. Entries are never changed in place once stored (a change makes a new object), so the
+// measure stays true.
+const entrySizes = new WeakMap();
+export function entrySize(entry) {
+  let size = entrySizes.get(entry);
+  if (!size) {
+    const json = JSON.stringify(entry);
+    size = { units: json.length, bytes: utf8Bytes(json) };
+    entrySizes.set(entry, size);
+  }
+  return size;
+}
+
+// The frame around the two lists: '{"items":[' + '],"trash":[' + ']}'; all ASCII.
+const FRAME = '{"items":[],"trash":[]}'.length;
+
+// Length of JSON.stringify({ items, trash }) in `unit` ('units' or 'bytes'), from the entries'
+// own measures: the frame, every entry, and the commas between entries.
+export function storedSize({ items, trash }, unit = 'units') {
+  let n = FRAME + Math.max(0, items.length - 1) + Math.max(0, trash.length - 1);
+  for (const e of items) n += entrySize(e)[unit];
+  for (const e of trash) n += entrySize(e)[unit];
+  return n;
+}
+
 // Drops the oldest unpinned entries, the trash's before the history's, until the stored JSON
 // of both lists fits in `budget` units. Answers how many were dropped.
 export function fitBudget(store, budget = BUDGET_UNITS) {
-  const measure = () => JSON.stringify({ items: store.items, trash: store.trash }).length;
-  let total = measure();
+  let total = storedSize(store);
   let dropped = 0;
-  while (total > budget) {
-    const before = dropped;
-    // Each entry's share of the text is estimated (its JSON and a comma); the total is measured
-    // again afterwards, so the estimate never decides the outcome.
-    for (const list of [store.trash, store.items]) {
-      for (let i = list.length - 1; i >= 0 && total > budget; i--) {
-        if (list[i].pinned) continue;
-        total -= JSON.stringify(list[i]).length + 1;
-        list.splice(i, 1);
-        dropped++;
-      }
+  for (const list of [store.trash, store.items]) {
+    for (let i = list.length - 1; i >= 0 && total > budget; i--) {
+      if (list[i].pinned) continue;
+      // The entry and the comma before it (or after it, for the only entry of a list).
+      total -= entrySize(list[i]).units + (list.length > 1 ? 1 : 0);
+      list.splice(i, 1);
+      dropped++;
     }
-    total = measure();
-    if (dropped === before) break;
   }
   return dropped;
 }
 
 export class ClipboardStore {
   // storage: a local-storage-like object; now() -> ms; random() -> [0, 1).
-  constructor({ storage = globalThis.localStorage, now = Date.now, random = Math.random, budget = BUDGET_UNITS } = {}) {
+  // deferWrite(write): runs a write of new captures later, off the typing path; the default
+  // writes at once. onWrite(ok): told after every deferred write.
+  constructor({
+    storage = globalThis.localStorage,
+    now = Date.now,
+    random = Math.random,
+    budget = BUDGET_UNITS,
+    deferWrite = (write) => write(),
+    onWrite = () => {},
+  } = {}) {
     this.storage = storage;
     this.now = now;
     this.random = random;
     this.budget = budget;
+    this.deferWrite = deferWrite;
+    this.onWrite = onWrite;
+    this.writePending = false;
+    // UTF-8 size of the value in storage, kept as it is written.
+    this.storedBytes = 0;
     this.items = [];
     this.trash = [];
     // The last text read from the clipboard; null when unknown (start, after a secret).
@@ -168,7 +201,10 @@ export class ClipboardStore {
     const parsed = parseStore(raw);
     this.items = parsed.items.slice(0, MAX_ITEMS);
     this.trash = parsed.trash.slice(0, MAX_TRASH);
+    this.storedBytes = raw == null ? 0 : utf8Bytes(raw);
     this.writable = true;
+    // Said by the panel once, so the user knows the history started empty for a reason.
+    this.loadProblem = !parsed.sound;
     if (!parsed.sound) {
       try {
         this.storage.setItem(CLIPBOARD_BACKUP_KEY, raw);
@@ -182,17 +218,44 @@ export class ClipboardStore {
   // Writes both lists. Caps and the budget apply to the lists in memory first; a failed write
   // changes nothing in memory. Answers whether the stored value now matches memory.
   save() {
+    this.fit();
+    return this.write();
+  }
+
+  fit() {
     this.items.length = Math.min(this.items.length, MAX_ITEMS);
     this.trash.length = Math.min(this.trash.length, MAX_TRASH);
     fitBudget(this, this.budget);
+  }
+
+  write() {
+    this.writePending = false;
     if (!this.writable) return (this.lastSaveOk = false);
     try {
       this.storage.setItem(CLIPBOARD_KEY, JSON.stringify({ items: this.items, trash: this.trash }));
+      this.storedBytes = storedSize(this, 'bytes');
       this.lastSaveOk = true;
     } catch {
       this.lastSaveOk = false;
     }
     return this.lastSaveOk;
+  }
+
+  // A capture: the lists are cut at once, the write waits for a quiet moment; captures in
+  // between share one write.
+  saveLater() {
+    this.fit();
+    if (this.writePending) return;
+    this.writePending = true;
+    this.deferWrite(() => {
+      if (!this.writePending) return;
+      this.onWrite(this.write());
+    });
+  }
+
+  // Writes a capture still waiting (the page is going away).
+  flush() {
+    if (this.writePending) this.onWrite(this.write());
   }
 
   // Saves after removing text for good: when the write fails, the stored value that still holds
@@ -232,7 +295,7 @@ export class ClipboardStore {
   add(text, source) {
     const entry = makeEntry(text, source, this.now(), this.random);
     this.items.unshift(entry);
-    this.save();
+    this.saveLater();
     return entry;
   }
 
@@ -271,7 +334,8 @@ export class ClipboardStore {
   restore(id) {
     const at = this.trash.findIndex((e) => e.id === id);
     if (at < 0) return false;
-    const [entry] = this.trash.splice(at, 1);
+    const [gone] = this.trash.splice(at, 1);
+    const entry = { ...gone };
     delete entry.deletedAt;
     this.items.unshift(entry);
     this.save();
@@ -297,13 +361,16 @@ export class ClipboardStore {
     this.saveRemoval();
   }
 
-  // How many trash entries moving the whole history there would push past the trash's cap.
-  clearOverflow() {
-    return Math.max(0, this.items.length + this.trash.length - MAX_TRASH);
+  // What moving the whole history to the trash would push past the trash's cap: the oldest
+  // history entries that never reach the trash, and the trash entries already there that go.
+  clearLoss() {
+    const history = Math.max(0, this.items.length - MAX_TRASH);
+    const overflow = Math.max(0, this.items.length + this.trash.length - MAX_TRASH);
+    return { history, trash: overflow - history };
   }
 
   // Moves the whole history, in order, to the top of the trash; the oldest trash entries beyond
-  // the cap go (clearOverflow() says how many, for the question asked first).
+  // the cap go (clearLoss() says which, for the question asked first).
   clearHistory() {
     const now = this.now();
     const moved = this.items.map((e) => ({ ...e, deletedAt: now }));
@@ -320,15 +387,7 @@ export class ClipboardStore {
     return list.filter((e) => e.text.toLowerCase().includes(q));
   }
 
-  storedText() {
-    try {
-      return this.storage.getItem(CLIPBOARD_KEY) ?? '';
-    } catch {
-      return '';
-    }
-  }
-
   stats() {
-    return { history: this.items.length, trash: this.trash.length, bytes: utf8Bytes(this.storedText()) };
+    return { history: this.items.length, trash: this.trash.length, bytes: this.storedBytes };
   }
 }

@@ -31,8 +31,13 @@ export function statsLine({ history, trash, bytes }) {
   return `历史 ${history} · 回收站 ${trash} · 缓存 ${(bytes / 1024).toFixed(1)} KB`;
 }
 
-// The question before "清空", naming the trash entries that moving the history would push out.
-export function clearQuestion(overflow) {
-  if (overflow <= 0) return '将全部历史移入回收站？';
-  return `将全部历史移入回收站？\n回收站最多保留 100 条，最早删除的 ${overflow} 条将被彻底删除。`;
+// The question before "清空", naming what moving the history would push out of the trash: the
+// oldest history entries, which then never reach it, and the trash's oldest deletions.
+export function clearQuestion({ history = 0, trash = 0 } = {}) {
+  const head = '将全部历史移入回收站？';
+  if (history <= 0 && trash <= 0) return head;
+  const parts = [];
+  if (history > 0) parts.push(`最早的 ${history} 条历史将直接彻底删除，不进回收站`);
+  if (trash > 0) parts.push(`回收站里最早删除的 ${trash} 条将被彻底删除`);
+  return `${head}\n回收站最多保留 100 条：${parts.join('；')}。`;
 }

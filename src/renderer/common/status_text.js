@@ -40,10 +40,13 @@ export function quitMessage(dirtyNames) {
   return `「${names}」${more}尚未保存，退出后修改将丢失。\n确定要退出${APP_NAME}吗？`;
 }
 
-// The shown name of a path: its last segment, split at "/" or "\".
+// The shown name of a path: its last segment. Paths here are split at "/" only, where "\" is an
+// ordinary character of a name; a path without any "/" (the browser preview's drive paths) is
+// split at "\".
 export function baseName(path) {
-  const parts = String(path).split(/[\\/]/);
-  return parts[parts.length - 1];
+  const text = String(path);
+  const sep = text.includes('/') ? '/' : '\\';
+  return text.slice(text.lastIndexOf(sep) + 1);
 }
 
 // The Chinese reasons for the failures a user meets most, by the texts the host, the network

@@ -1,5 +1,5 @@
-// Markup of the file tree's rows and empty states, built as text so that a folder of thousands
-// of notes is drawn with one replacement of the panel's content.
+// Markup of the file tree's rows and empty states, built as text: the rows in view are drawn with
+// one replacement of the view's content.
 import { escapeHtml } from '../common/html_escape.js';
 
 // The first case-insensitive occurrence of `query` in `name` in bold; everything escaped.
@@ -14,19 +14,33 @@ export function highlightName(name, query) {
 
 const ASSIGN = '<button class="tree-assign" type="button" title="归入虚拟文件夹">📁</button>';
 
+// Left padding of a row at `depth`: 10 px for the root's entries and 14 px more per level, at
+// any depth.
+export const indentOf = (depth) => 10 + Math.max(0, depth - 1) * 14;
+
+const indent = (depth) => `style="padding-left:${indentOf(depth)}px"`;
+
 export function rootRow(path, name) {
   return `<div class="tree-row tree-root" data-dir="${escapeHtml(path)}" data-depth="0"><span class="tree-caret open">▶</span><span class="tree-icon">📂</span><span class="tree-name">${escapeHtml(name)}</span></div>`;
 }
 
-// A folder's block; `inner` is its listing when it is open, empty otherwise.
-export function folderBlock(entry, depth, open, inner) {
+// A folder's block. The tree draws its listing as the rows that follow it, not inside it, so
+// that rows can be drawn a screenful at a time; `inner` is kept for callers that nest.
+export function folderBlock(entry, depth, open, inner = '') {
   const path = escapeHtml(entry.path);
-  return `<div class="tree-node" data-dir="${path}"><div class="tree-row" data-dir="${path}" data-depth="${depth}"><span class="tree-caret${open ? ' open' : ''}">▶</span><span class="tree-icon">${open ? '📂' : '📁'}</span><span class="tree-name">${escapeHtml(entry.name)}</span></div>${open ? inner : ''}</div>`;
+  return `<div class="tree-node" data-dir="${path}"><div class="tree-row" data-dir="${path}" data-depth="${depth}" ${indent(depth)}><span class="tree-caret${open ? ' open' : ''}">▶</span><span class="tree-icon">${open ? '📂' : '📁'}</span><span class="tree-name">${escapeHtml(entry.name)}</span></div>${open ? inner : ''}</div>`;
 }
+
+// A note whose file name is not valid text on disk cannot be named to the host exactly; it is
+// listed, dimmed, and says why it does not open.
+export const UNOPENABLE_TIP = '文件名不是有效的 UTF-8 文本，无法打开';
 
 export function noteRow(entry, depth) {
   const path = escapeHtml(entry.path);
-  return `<div class="tree-row" data-path="${path}" data-name="${escapeHtml(entry.name)}" data-file="1" data-depth="${depth}" title="${path}" draggable="true"><span class="tree-caret"></span><span class="tree-icon">📝</span><span class="tree-name">${escapeHtml(entry.name)}</span>${ASSIGN}</div>`;
+  if (entry.name_lossy) {
+    return `<div class="tree-row tree-unopenable" data-path="${path}" data-file="0" data-depth="${depth}" ${indent(depth)} title="${UNOPENABLE_TIP}：${path}"><span class="tree-caret"></span><span class="tree-icon">📝</span><span class="tree-name">${escapeHtml(entry.name)}</span></div>`;
+  }
+  return `<div class="tree-row" data-path="${path}" data-name="${escapeHtml(entry.name)}" data-file="1" data-depth="${depth}" ${indent(depth)} title="${path}" draggable="true"><span class="tree-caret"></span><span class="tree-icon">📝</span><span class="tree-name">${escapeHtml(entry.name)}</span>${ASSIGN}</div>`;
 }
 
 export function resultRow(hit, query, current) {
@@ -37,9 +51,11 @@ export function resultRow(hit, query, current) {
 export const emptyState = {
   noRoot: () => '<div class="tree-empty">尚未打开文件夹<br>点击上方「打开文件夹」开始</div>',
   noMatch: (query) => `<div class="tree-empty">未找到匹配「${escapeHtml(query)}」的文件</div>`,
-  emptyFolder: () => '<div class="tree-empty tree-empty-dir">空目录</div>',
-  // A listing that failed shows the host's text (told in Chinese, the original as its tooltip), so an unreadable folder is not mistaken for
-  // an empty one.
-  unreadable: (text, detail = text) =>
-    `<div class="tree-empty tree-empty-dir tree-error" title="${escapeHtml(detail)}">${escapeHtml(text)}</div>`,
+  emptyFolder: (depth = 1) => `<div class="tree-empty tree-empty-dir" data-depth="${depth}">空目录</div>`,
+  // A listing that failed shows the host's text (told in Chinese, the original as its tooltip), so
+  // an unreadable folder is not mistaken for an empty one.
+  unreadable: (text, depth = 1, detail = text) =>
+    `<div class="tree-empty tree-empty-dir tree-error" data-depth="${depth}" title="${escapeHtml(detail)}">${escapeHtml(text)}</div>`,
+  // The search found more names than it shows.
+  moreMatches: (shown) => `<div class="tree-more">只显示前 ${shown} 个匹配，还有更多；请输入更多字缩小范围</div>`,
 };

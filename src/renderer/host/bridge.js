@@ -72,6 +72,12 @@ function hostBridge() {
       return opener.openPath(path);
     },
     fetchArticle: (url) => invoke('fetch_article', { url }),
+    // The file tree's operations on the notes folder; none replaces an entry.
+    createNote: (folder, name) => invoke('create_note', { folder, name }),
+    createFolder: (folder, name) => invoke('create_folder', { folder, name }),
+    renameEntry: (path, name) => invoke('rename_entry', { path, name }),
+    trashEntry: (path) => invoke('trash_entry', { path }),
+    revealItem: (path) => shell().opener.revealItemInDir(path),
     // {text, secret} (text null when there is none or it is secret), or null when unreadable.
     readClipboard: () => shell().clipboard.read(),
     writeClipboard: (text) => shell().clipboard.writeText(String(text)),
@@ -177,6 +183,14 @@ function previewBridge() {
     fetchArticle: async () => {
       throw new Error('浏览器预览模式不支持抓取');
     },
+    ...Object.fromEntries(
+      ['createNote', 'createFolder', 'renameEntry', 'trashEntry', 'revealItem'].map((name) => [
+        name,
+        async () => {
+          throw new Error('浏览器预览模式不支持文件操作');
+        },
+      ]),
+    ),
     // The browser's own clipboard, which knows of no secret marks.
     async readClipboard() {
       try {

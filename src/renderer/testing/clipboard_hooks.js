@@ -25,6 +25,8 @@ export function installClipboardTestHooks(target, panel, doc = document) {
     },
     list: () => panel.visible().map((e) => ({ id: e.id, text: e.text.slice(0, 40) })),
     stats: () => panel.stats(),
+    // Writes a capture that is waiting for a quiet moment.
+    flush: () => panel.store.flush(),
     remove: byIndex((id) => panel.remove(id)),
     removeMany: (indexes) => panel.removeMany(indexes.map(idAt).filter((id) => id != null)),
     restore: byIndex((id) => panel.restore(id)),

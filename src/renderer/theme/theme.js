@@ -89,6 +89,8 @@ export class ThemeManager {
     }
     const dark = this.isDark();
     this.markLook();
+    // Native controls (check boxes, scroll bars) follow the theme's lightness.
+    this.doc.body.style.colorScheme = dark ? 'dark' : 'light';
     this.onHighlightChange?.(dark);
     // mermaid is only initialised for the new look when it is in use already; otherwise the first
     // diagram loads it with the right theme.

@@ -23,6 +23,21 @@ export function pickerMarkup(flat, currentId) {
   return parts.join('');
 }
 
+const MARGIN = 6;
+const GAP = 4;
+
+// Where the picker goes for a button at `button` (a rectangle): below it when it fits, else above
+// it when that fits, else as low as the window allows; never past the window's edges.
+export function pickerPlace(button, size, view) {
+  let top = button.bottom + GAP;
+  if (top + size.height > view.height - MARGIN) {
+    const above = button.top - GAP - size.height;
+    top = above >= MARGIN ? above : Math.max(MARGIN, view.height - MARGIN - size.height);
+  }
+  const left = Math.max(MARGIN, Math.min(button.left, view.width - MARGIN - size.width));
+  return { top, left };
+}
+
 export class VFolderPicker {
   // treeEl: the file tree's element; store: VFolderStore; vfolders: VFolderTree (redrawn after a
   // change); flash(msg): the status bar's message.
@@ -54,10 +69,8 @@ export class VFolderPicker {
     this.close();
     const panel = document.createElement('div');
     panel.className = 'vfold-picker';
-    const r = button.getBoundingClientRect();
     panel.style.position = 'fixed';
-    panel.style.top = `${r.bottom + 4}px`;
-    panel.style.left = `${Math.max(6, r.left)}px`;
+    panel.style.visibility = 'hidden';
     panel.innerHTML = pickerMarkup(this.store.foldersFlat(), this.store.folderOfFile(path)?.id ?? null);
     panel.addEventListener('click', (e) => {
       const item = e.target.closest('.vfold-picker-item');
@@ -65,6 +78,15 @@ export class VFolderPicker {
       this.choose(path, item.dataset.folder);
     });
     document.body.appendChild(panel);
+    // Placed once its size is known, so that it stays inside the window.
+    const at = pickerPlace(
+      button.getBoundingClientRect(),
+      { width: panel.offsetWidth, height: panel.offsetHeight },
+      { width: window.innerWidth, height: window.innerHeight },
+    );
+    panel.style.top = `${at.top}px`;
+    panel.style.left = `${at.left}px`;
+    panel.style.visibility = '';
     this.panel = panel;
   }
 

@@ -177,6 +177,24 @@ export class VFolderStore {
     return true;
   }
 
+  // Follows notes renamed or moved on disk: `moved(path)` answers a reference's new path, or
+  // null when it did not move. A moved reference takes the new last segment as its name.
+  // Answers how many references moved.
+  renamePaths(moved) {
+    let n = 0;
+    this.walk((f) => {
+      for (const r of f.files) {
+        const to = moved(r.path);
+        if (to == null || to === r.path) continue;
+        r.path = to;
+        r.name = lastSegment(to);
+        n++;
+      }
+    });
+    if (n > 0) this.save();
+    return n;
+  }
+
   removeFile(folderId, path) {
     const folder = this.findFolder(folderId);
     if (!folder) return false;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "clip_test_server.h"
+#include "core/channel/command_handler.h"
 #include "core/clip/article_fetcher.h"
 #include "core/clip/pattern_cache.h"
-#include "core/channel/command_handler.h"
 
 namespace scrivlet {
 namespace {
@@ -184,6 +184,10 @@ class ClipFetcher : public ::testing::Test {
           "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
       return r;
     }
+    if (path == "/json") return html("{\"title\": \"x\"}", "application/json");
+    if (path == "/png") return html("\x89PNG\r\n\x1a\n", "image/png");
+    if (path == "/empty") return html("");
+    if (path == "/untyped-text") return html("just words", "");
     if (path == "/to-ftp") return redirect("ftp://127.0.0.1/pub/file.html");
     if (path == "/to-file") return redirect("file:///etc/hostname");
     ServerResponse missing;
@@ -289,6 +293,10 @@ TEST_F(ClipFetcher, FailureTexts) {
       {server_.url("/status/304"), "HTTP 304 Not Modified"},  // no Location: final
       {server_.url("/nowhere"), "HTTP 404 Not Found"},
       {server_.url("/login"), "未提取到正文（页面可能需要登录或被反爬限制）"},
+      {server_.url("/json"), "不是网页：application/json"},
+      {server_.url("/png"), "不是网页：image/png"},
+      {server_.url("/empty"), "不是网页：内容为空"},
+      {server_.url("/untyped-text"), "不是网页：未标明类型"},
       {server_.url("/broken-gzip"), "读取响应失败: Error while processing content unencoding: .+"},
       {server_.url("/gzip-bomb"), "读取响应失败: the page is larger than 64 MB once decompressed"},
       {"127.0.0.1:" + std::to_string(server_.port()) + "/article",

@@ -249,19 +249,35 @@ TEST(SearchFiles, MatchesNoteNamesCaseInsensitively) {
   EXPECT_TRUE(search_files(dir / "Alpha.md", "a", 10).empty());
 }
 
-TEST(SearchFiles, LimitKeepsTheFirstMatchesInDepthFirstOrder) {
+TEST(SearchFiles, LimitKeepsTheFirstMatchesByPathWhateverTheWalkOrder) {
   TempDir dir;
-  dir.file("a/1.md");
-  dir.file("z/2.md");
-  // The folder found last is searched first: with limit 1 that is whichever of a and z the
-  // system listed last.
-  std::vector<std::string> listing;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    listing.push_back(e.path().filename());
-  const std::string expected = listing.back() == "a" ? "1.md" : "2.md";
-  auto one = search_files(dir.path(), "md", 1);
-  ASSERT_EQ(one.size(), 1u);
-  EXPECT_EQ(one[0].name, expected);
+  for (const char* f : {"z/9.md", "a/1.md", "m/5.md", "a/b/2.md", "c.md", "y.md"}) dir.file(f);
+  auto rel = [&](std::uint64_t limit) {
+    std::vector<std::string> out;
+    for (const auto& e : search_files(dir.path(), "md", limit))
+      out.push_back(e.path.substr(dir.path().size() + 1));
+    return out;
+  };
+  EXPECT_EQ(rel(1), (std::vector<std::string>{"a/1.md"}));
+  EXPECT_EQ(rel(3), (std::vector<std::string>{"a/1.md", "a/b/2.md", "c.md"}));
+  EXPECT_EQ(rel(100).size(), 6u);
+  EXPECT_EQ(rel(100).back(), "z/9.md");
+}
+
+TEST(ListDir, NamesThatAreNotTextAreMarked) {
+  TempDir dir;
+  dir.file("ok.md");
+  dir.file("bad\xFF.md");
+  dir.file("back\\slash.md");
+  auto listed = list_dir(dir.path());
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed->size(), 3u);
+  for (const auto& e : *listed) {
+    const bool bad = e.name == "bad\uFFFD.md";
+    EXPECT_EQ(e.name_lossy, bad) << e.name;
+    EXPECT_EQ(to_json(e).contains("name_lossy"), bad) << e.name;
+  }
+  EXPECT_EQ(names(*listed), (std::vector<std::string>{"back\\slash.md", "bad\uFFFD.md", "ok.md"}));
 }
 
 TEST(SearchFiles, FolderLinkCyclesEnd) {
@@ -270,6 +286,27 @@ TEST(SearchFiles, FolderLinkCyclesEnd) {
   ASSERT_EQ(::symlink(dir.path().c_str(), (dir / "a/loop").c_str()), 0);
   auto found = search_files(dir.path(), "n.md", 100);
   EXPECT_EQ(found.size(), 1u);
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+TEST(UnicodeLower, CommonNamesTakeTheShortWayWithTheSameAnswer) {
+  struct Case {
+    std::string text, lower;
+  } cases[] = {
+      {"Notes 01.MD", "notes 01.md"},
+      {"笔记 ABC.md", "笔记 abc.md"},
+      {"한글 가나다 ひらがな.MD", "한글 가나다 ひらがな.md"},
+      {"ÀB.md", "àb.md"},
+      {"笔记Ａ.md", "笔记ａ.md"},  // fullwidth letters have case
+      {"ΣΑΣ 笔记", "σας 笔记"},    // the full rules: a final sigma
+      {"bad\xFF.MD", "bad\uFFFD.md"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unicode_lower(c.text), c.lower) << c.text;
 }
 
 }  // namespace

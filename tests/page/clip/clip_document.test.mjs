@@ -27,3 +27,19 @@ test('failures follow the prefix directly: a message when there is one, the valu
   assert.equal(clipFailure(new Error('浏览器预览模式不支持抓取')), '抓取失败：浏览器预览模式不支持抓取');
   assert.equal(clipFailure(undefined), '抓取失败：undefined');
 });
+
+test('an article that starts with its own title does not repeat it under the note heading', () => {
+  const cases = [
+    // [title, markdown, body of the note]
+    ['周报', '# 周报\n\n正文', '正文'],
+    ['周报', '## 周报 ##\r\n正文', '正文'],
+    ['周报', '# 周报（续）\n\n正文', '# 周报（续）\n\n正文'],
+    ['周报', '正文\n\n# 周报', '正文\n\n# 周报'],
+    ['周报', '# 周报', '# 周报'],
+    ['', '# 未命名\n\n正文', '正文'],
+  ];
+  for (const [title, markdown, body] of cases) {
+    const doc = clipDocument({ title, markdown }, 'https://x.test/a');
+    assert.equal(doc.text, `# ${title || '未命名'}\n\n> 来源：https://x.test/a\n\n${body}\n`, JSON.stringify(markdown));
+  }
+});

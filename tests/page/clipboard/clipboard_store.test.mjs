@@ -99,9 +99,14 @@ test('clearing moves the history to the trash, keeps the newest, and the questio
   store.addMany(['old1', 'old2'], 'clipboard');
   store.removeMany(store.items.map((e) => e.id));
   store.addMany(Array.from({ length: 99 }, (_, i) => `h${i}`), 'clipboard');
-  assert.equal(store.clearOverflow(), 1);
-  assert.match(clearQuestion(store.clearOverflow()), /将全部历史移入回收站？\n.*最早删除的 1 条将被彻底删除/);
-  assert.equal(clearQuestion(0), '将全部历史移入回收站？');
+  assert.deepEqual(store.clearLoss(), { history: 0, trash: 1 });
+  const cases = [
+    [{ history: 0, trash: 0 }, '将全部历史移入回收站？'],
+    [{ history: 0, trash: 1 }, '将全部历史移入回收站？\n回收站最多保留 100 条：回收站里最早删除的 1 条将被彻底删除。'],
+    [{ history: 100, trash: 0 }, '将全部历史移入回收站？\n回收站最多保留 100 条：最早的 100 条历史将直接彻底删除，不进回收站。'],
+    [{ history: 100, trash: 40 }, '将全部历史移入回收站？\n回收站最多保留 100 条：最早的 100 条历史将直接彻底删除，不进回收站；回收站里最早删除的 40 条将被彻底删除。'],
+  ];
+  for (const [loss, question] of cases) assert.equal(clearQuestion(loss), question);
   store.clearHistory();
   assert.equal(store.items.length, 0);
   assert.equal(store.trash.length, MAX_TRASH);
@@ -174,6 +179,33 @@ test('a failed write keeps every entry in memory and the last stored value in pl
   assert.equal(stored(storage).items.length, 122);
 });
 
+test('captures are written later and together; sizes are kept without re-reading storage', () => {
+  const storage = memoryStorage();
+  const queued = [];
+  const written = [];
+  const store = storeOn(storage, { deferWrite: (w) => queued.push(w), onWrite: (ok) => written.push(ok) });
+  store.add('one', 'clipboard');
+  store.add('二', 'clipboard');
+  assert.equal(storage.map.has(CLIPBOARD_KEY), false, 'nothing written on the capture itself');
+  assert.equal(queued.length, 1, 'captures share one write');
+  queued.shift()();
+  assert.deepEqual(written, [true]);
+  assert.deepEqual(texts(stored(storage).items), ['二', 'one']);
+  assert.equal(store.stats().bytes, Buffer.byteLength(storage.map.get(CLIPBOARD_KEY), 'utf8'));
+
+  // A removal is written at once and takes a waiting capture with it; flush writes what waits.
+  store.add('three', 'clipboard');
+  store.remove(store.items.at(-1).id);
+  assert.deepEqual(texts(stored(storage).items), ['three', '二']);
+  queued.shift()();
+  assert.deepEqual(written, [true], 'the deferred write found nothing left to do');
+  store.add('four', 'clipboard');
+  store.flush();
+  assert.deepEqual(texts(stored(storage).items), ['four', 'three', '二']);
+  assert.equal(store.stats().bytes, Buffer.byteLength(storage.map.get(CLIPBOARD_KEY), 'utf8'));
+  assert.equal(stored(storage).trash[0].text, 'one');
+});
+
 test('loading: missing, sound, unreadable and partly bad stores', () => {
   const good = { id: 'a1', text: 'hi', truncated: false, size: 2, time: 5, pinned: false, source: 'editor' };
   const cases = [
@@ -192,6 +224,7 @@ test('loading: missing, sound, unreadable and partly bad stores', () => {
     assert.deepEqual(texts(store.items), items, name);
     assert.deepEqual(texts(store.trash), trash, name);
     assert.equal(storage.map.get(CLIPBOARD_BACKUP_KEY), backedUp ? raw : undefined, name);
+    assert.equal(store.loadProblem, backedUp, `${name}: the problem is known`);
     store.observe(plain('first poll'));
     if (backedUp) assert.equal(storage.map.get(CLIPBOARD_BACKUP_KEY), raw, `${name}: the backup survives a poll`);
   }

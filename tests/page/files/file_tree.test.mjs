@@ -177,3 +177,46 @@ test('refreshing a shown folder lists it again and keeps what is open', async ()
   await tree.refreshDir('/elsewhere');
   assert.equal(pending.length, 0, 'a folder never listed needs nothing');
 });
+
+test('more matches than shown: the first 300 are kept and the counter says there are more', async () => {
+  const { el, tree, take } = treeWithHost();
+  const count = { textContent: '' };
+  tree.d.countEl = count;
+  tree.rootPath = '/n';
+  const cases = [
+    // [matches the host has, rows shown, counter, note about more]
+    [301, 300, '1/300+', true],
+    [300, 300, '1/300', false],
+    [2, 2, '1/2', false],
+  ];
+  for (const [have, shown, counter, more] of cases) {
+    const searching = tree.search(`q${have}`);
+    const asked = take((p) => p.kind === 'search');
+    assert.equal(asked.args[2], 301, 'asks for one more than it shows');
+    asked.resolve(Array.from({ length: Math.min(have, asked.args[2]) }, (_, i) => note('/n', `q${String(i).padStart(3, '0')}.md`)));
+    await searching;
+    assert.equal(tree.matches.length, shown);
+    assert.equal(count.textContent, counter);
+    el.scrollTop = 1e9; // the note follows the last result
+    tree.paint();
+    assert.equal(/还有更多/.test(el.innerHTML), more, `${have} matches`);
+    el.scrollTop = 0;
+  }
+});
+
+test('revealing a search result opens its folders without marking it active', async () => {
+  const { el, tree, pending } = treeWithHost();
+  tree.rootPath = '/n';
+  tree.setActive('/n/open.md');
+  const revealed = tree.revealPath('/n/a/b.md');
+  for (let i = 0; i < 5; i++) {
+    await settle();
+    while (pending.length) {
+      const p = pending.shift();
+      p.resolve(p.args[0] === '/n' ? [{ name: 'a', path: '/n/a', is_dir: true }] : [note('/n/a', 'b.md')]);
+    }
+  }
+  await revealed;
+  assert.equal(tree.activePath, '/n/open.md');
+  assert.match(el.innerHTML, /data-path="\/n\/a\/b\.md"/);
+});

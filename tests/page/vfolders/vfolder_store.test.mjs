@@ -131,3 +131,17 @@ test('a failed write keeps the folders in memory', () => {
   assert.ok(store.addFolder(null, 'A'));
   assert.deepEqual(store.foldersFlat().map((f) => f.name), ['A']);
 });
+
+test('references follow notes renamed on disk', () => {
+  const { store, saved } = make();
+  const a = store.addFolder(null, 'A');
+  const sub = store.addFolder(a.id, 'A1');
+  store.moveFileToFolder('/n/dir/x.md', a.id);
+  store.moveFileToFolder('/n/y.md', sub.id);
+  const moved = (p) => (p.startsWith('/n/dir/') ? `/n/renamed/${p.slice(7)}` : null);
+  assert.equal(store.renamePaths(moved), 1);
+  assert.deepEqual(saved()[0].files, [{ path: '/n/renamed/x.md', name: 'x.md' }]);
+  assert.equal(store.renamePaths((p) => (p === '/n/y.md' ? '/n/z.md' : null)), 1);
+  assert.equal(store.folderOfFile('/n/z.md')?.name, 'A1');
+  assert.equal(store.renamePaths(() => null), 0);
+});

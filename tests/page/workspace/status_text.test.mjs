@@ -38,7 +38,7 @@ test('the quit question names at most three dirty tabs', () => {
 test('names of paths and texts of failures', () => {
   assert.equal(baseName('C:\\mock\\notes\\欢迎.md'), '欢迎.md');
   assert.equal(baseName('/home/u/notes/a.md'), 'a.md');
-  assert.equal(baseName('mixed/dir\\b.md'), 'b.md');
+  assert.equal(baseName('/notes/a\\b.md'), 'a\\b.md', 'a "\\" in a name here does not split it');
   assert.equal(failureText(new Error('浏览器预览模式不支持抓取')), '浏览器预览模式不支持抓取');
   assert.equal(failureText(null), 'null');
 });

@@ -1,0 +1,84 @@
+// Notes renamed and moved to the trash from the tree's menu and keys in the real program: the
+// open tab follows a rename, a taken name is refused with nothing changed, and the trash is the
+// desktop's.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startHost } from './webdriver.mjs';
+import { clickAt, focus, readDialog, startDesktop, waitForWindow, xdotool } from './shell_desktop.mjs';
+
+let desk;
+let host;
+let notes;
+
+before(async () => {
+  desk = await startDesktop();
+  host = await startHost({ env: desk.env });
+  notes = path.join(host.dirs.tmp, 'notes');
+  fs.mkdirSync(path.join(notes, 'sub'), { recursive: true });
+  fs.writeFileSync(path.join(notes, 'keep.md'), 'keep\n');
+  fs.writeFileSync(path.join(notes, 'old.md'), '# old\n');
+  await host.session.waitFor('return !!(window.__test && document.title === "未命名 - 松窗手账")');
+  await host.session.shell('window.setTitle', 'Tree under test');
+});
+after(async () => {
+  await host?.close();
+  desk?.stop();
+});
+
+const page = (script, args) => host.session.execute(script, args);
+const waitFor = (script, args, ms = 15000) => host.session.waitFor(script, args, ms);
+const row = (name) => `#filetree .tree-row[data-path="${path.join(notes, name)}"]`;
+const status = () => page('return document.getElementById("stat-save").textContent');
+
+// Answers the native text question with `text`.
+async function answerPrompt(text) {
+  const id = await waitForWindow('松窗手账');
+  await focus(id);
+  await xdotool('key', '--clearmodifiers', 'ctrl+a');
+  await xdotool('type', '--delay', '15', text);
+  await xdotool('key', 'Return');
+}
+
+test('a note is renamed with its tab open, a taken name is refused, and it goes to the trash', async () => {
+  const s = host.session;
+  await page('return window.__test.setNotesFolder(arguments[0])', [notes]);
+  await waitFor(`return !!document.querySelector(${JSON.stringify(row('old.md'))})`);
+  await s.click(await s.findElement(row('old.md')));
+  await waitFor('return window.__test.getTabs().some((t) => t.name === "old.md")');
+
+  // The row's menu, and a rename through it.
+  await page(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    document.querySelector(arguments[0]).dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 20, clientY: r.top + 10 }));`, [row('old.md')]);
+  await waitFor('return !!document.querySelector(".tree-menu")');
+  assert.deepEqual(await page('return [...document.querySelectorAll(".tree-menu-item")].map((b) => b.textContent)'),
+    ['新建笔记', '新建文件夹', '重命名', '移到回收站', '在文件管理器中显示', '复制路径']);
+  await s.click(await s.findElement('.tree-menu-item[data-action="rename"]'));
+  await answerPrompt('new.md');
+  await waitFor(`return !!document.querySelector(${JSON.stringify(row('new.md'))})`);
+  await waitFor('return window.__test.getTabs().some((t) => t.name === "new.md")');
+  assert.equal(fs.readFileSync(path.join(notes, 'new.md'), 'utf8'), '# old\n');
+  assert.equal(fs.existsSync(path.join(notes, 'old.md')), false);
+  assert.equal(await page('return window.__test.getTabs().some((t) => t.name === "old.md")'), false, 'no tab of the old name');
+
+  // F2 with a name that is taken: refused, nothing changed.
+  await page('document.getElementById("filetree").focus()');
+  await s.sendKeys(await s.findElement('#filetree'), '\uE032'); // F2
+  await answerPrompt('keep.md');
+  await waitFor('return document.getElementById("stat-save").textContent === "重命名失败: 已存在同名项目: keep.md"');
+  assert.equal(fs.readFileSync(path.join(notes, 'keep.md'), 'utf8'), 'keep\n');
+  assert.equal(fs.readFileSync(path.join(notes, 'new.md'), 'utf8'), '# old\n');
+
+  // Delete asks first, then moves the note to the desktop's trash.
+  await focus(await waitForWindow('Tree under test'));
+  await page('document.getElementById("filetree").focus()');
+  await s.sendKeys(await s.findElement('#filetree'), '\uE017'); // Delete
+  const dialog = await readDialog('将笔记「new.md」移到回收站？', desk.env);
+  const ok = dialog.buttons.find((b) => b.name === '确定');
+  await clickAt(ok.x, ok.y);
+  await waitFor(`return !document.querySelector(${JSON.stringify(row('new.md'))})`);
+  assert.equal(await status(), '已移到回收站');
+  assert.equal(fs.existsSync(path.join(notes, 'new.md')), false);
+  assert.equal(fs.readFileSync(path.join(host.dirs.data, 'Trash', 'files', 'new.md'), 'utf8'), '# old\n');
+});
