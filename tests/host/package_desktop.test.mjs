@@ -130,7 +130,7 @@ test('a note opened from the desktop becomes a tab of the running window', async
   });
   const exited = new Promise((r) => second.on('exit', r));
   await host.session
-    .waitFor('return window.__test.recovery.notice() === "无法打开「missing.md」（读取失败: No such file or directory (os error 2)）"', [], 30000)
+    .waitFor('return window.__test.recovery.notice() === "无法打开「missing.md」（读取失败: 文件或文件夹不存在）"', [], 30000)
     .catch(async (e) => {
       throw new Error(`${e.message}; notice: ${await host.session.execute('return window.__test.recovery.notice()')}`);
     });
