@@ -50,7 +50,9 @@ int main() {
     bytes = scrivlet::to_json(*entries).dump().size();
   });
   const std::string ls = "ls '" + big.string() + "' > /dev/null";
-  const double ls_ms = best_ms([&] { (void)std::system(ls.c_str()); });
+  int ls_status = 0;
+  const double ls_ms = best_ms([&] { ls_status = std::system(ls.c_str()); });
+  if (ls_status != 0) std::printf("ls failed (status %d); its time is not a reference\n", ls_status);
   std::printf("folder: %zu notes in %s\n", count, big.c_str());
   std::printf("list_dir:                  %8.1f ms\n", listing);
   std::printf("list_dir and its JSON:     %8.1f ms (%zu bytes)\n", with_json, bytes);
