@@ -67,10 +67,11 @@ test('unsaved tabs survive a kill and come back with their names and paths', asy
   assert.equal(fs.readFileSync(b, 'utf8'), 'b changed elsewhere\n', 'nothing is written to the notes');
 });
 
-const save = (host) => host.session.executeAsync('const done = arguments[0]; document.getElementById("btn-save").click(); setTimeout(done, 0);');
+const save = (host) => host.session.execute('document.getElementById("btn-save").click()');
 
 async function quitNormally(host) {
-  await host.session.shell('window.close');
+  // With nothing unsaved the window may close before the call answers.
+  await host.session.shell('window.close').catch(() => null);
   const end = Date.now() + 15000;
   while (Date.now() < end && (await host.session.title().then(() => true, () => false))) await new Promise((r) => setTimeout(r, 200));
   await host.close();
@@ -103,7 +104,7 @@ test('reopened tabs edited at once, saved and closed normally leave no journal f
 
   // Nothing is reopened, nothing is left in the journal.
   const third = await start({ home: first.dirs.root });
-  assert.deepEqual(await third.session.executeAsync('window.__test.recovery.keys().then(arguments[0])'), []);
+  await third.session.waitFor('return window.__test.recovery.keys().then((k) => k.length === 0)');
   assert.deepEqual(await third.session.execute('return window.__test.getTabs()'), [{ name: '未命名', dirty: false }]);
 });
 
