@@ -61,12 +61,75 @@ test('unsaved tabs survive a kill and come back with their names and paths', asy
     { name: 'b.md', path: b, dirty: true, doc: 'b edited' },
     { name: 'b.md（磁盘版本）', path: null, dirty: false, doc: 'b changed elsewhere\n' },
   ]);
-  // The old run's entries are gone once this run has journaled the tabs again.
+  // Each reopened tab keeps its entry: nothing is written twice, nothing is left behind.
   const after = await second.session.executeAsync('window.__test.recovery.keys().then(arguments[0])');
-  const session = await second.session.execute('return window.__test.recovery.session()');
-  assert.equal(after.length, 3);
-  assert.ok(after.every((k) => k.startsWith(`${session}-`)), after.join());
+  assert.deepEqual(after, keys);
   assert.equal(fs.readFileSync(b, 'utf8'), 'b changed elsewhere\n', 'nothing is written to the notes');
+});
+
+const save = (host) => host.session.execute('document.getElementById("btn-save").click()');
+
+async function quitNormally(host) {
+  // With nothing unsaved the window may close before the call answers.
+  await host.session.shell('window.close').catch(() => null);
+  const end = Date.now() + 15000;
+  while (Date.now() < end && (await host.session.title().then(() => true, () => false))) await new Promise((r) => setTimeout(r, 200));
+  await host.close();
+}
+
+test('reopened tabs edited at once, saved and closed normally leave no journal for the next start', async () => {
+  const first = await start();
+  const dir = fs.mkdtempSync(path.join(first.dirs.tmp, 'stale-'));
+  const notes = ['x.md', 'y.md'].map((n) => path.join(dir, n));
+  for (const n of notes) {
+    fs.writeFileSync(n, 'on disk\n');
+    assert.equal(await open(first, n), true);
+    await first.session.execute('window.__test.setDoc(arguments[0])', [`first run ${path.basename(n)}`]);
+  }
+  await first.session.executeAsync('window.__test.recovery.flush().then(arguments[0])');
+  await stopHostProcesses(first.dirs.config, 0);
+
+  // Reopened, typed into at once, every tab saved, closed without a question.
+  const second = await start({ home: first.dirs.root });
+  await second.session.waitFor('return window.__test.recovery.notice().startsWith("已恢复 2 ")');
+  for (const n of notes) {
+    assert.equal(await open(second, n), true);
+    await second.session.execute('window.__test.setDoc(arguments[0])', [`second run ${path.basename(n)}`]);
+    await save(second);
+  }
+  await second.session.waitFor('return window.__test.getTabs().every((t) => !t.dirty)');
+  assert.deepEqual(notes.map((n) => fs.readFileSync(n, 'utf8')), ['second run x.md', 'second run y.md']);
+  await second.session.waitFor('return window.__test.recovery.keys().then((k) => k.length === 0)');
+  await quitNormally(second);
+
+  // Nothing is reopened, nothing is left in the journal.
+  const third = await start({ home: first.dirs.root });
+  await third.session.waitFor('return window.__test.recovery.keys().then((k) => k.length === 0)');
+  assert.deepEqual(await third.session.execute('return window.__test.getTabs()'), [{ name: '未命名', dirty: false }]);
+});
+
+test('a note of nested emphasis opens, and a save writes the shown tab to its own file only', async () => {
+  const host = await start();
+  const dir = fs.mkdtempSync(path.join(host.dirs.tmp, 'deep-'));
+  const other = path.join(dir, 'other.md');
+  const deep = path.join(dir, 'deep.md');
+  const deepText = '*'.repeat(50_000) + 'a' + '*'.repeat(50_000);
+  fs.writeFileSync(other, 'other on disk\n');
+  fs.writeFileSync(deep, deepText);
+  assert.equal(await open(host, other), true);
+  await host.session.execute('window.__test.setDoc("other, unsaved")');
+  assert.equal(await open(host, deep), true);
+  await host.session.execute('window.__test.cursorToEnd()');
+  await host.session.actions([{ type: 'key', id: 'k', actions: [{ type: 'keyDown', value: 'z' }, { type: 'keyUp', value: 'z' }] }]);
+  await save(host);
+  await host.session.waitFor('return window.__test.getTabs().find((t) => t.name === "deep.md").dirty === false');
+  assert.equal(fs.readFileSync(deep, 'utf8'), deepText + 'z');
+  assert.equal(fs.readFileSync(other, 'utf8'), 'other on disk\n');
+  assert.deepEqual(await host.session.execute('return window.__test.getTabs()'), [
+    { name: '未命名', dirty: false },
+    { name: 'other.md', dirty: true },
+    { name: 'deep.md', dirty: false },
+  ]);
 });
 
 test('open notes follow changes on disk; the program’s own saves change nothing', async () => {

@@ -16,6 +16,7 @@ import { NodeType, Parser, Tree } from '@lezer/common';
 import { Language, LanguageSupport, ParseContext } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
 import { mayStartPiece } from '../markdown/markdown_syntax.js';
+import { tooComplex } from '../markdown/markdown_budget.js';
 import { PARAGRAPH_SIZES, ParagraphCuts, startsMidParagraph } from '../markdown/paragraph_cuts.js';
 
 // A chunk ends at the first place to cut after this many characters.
@@ -153,7 +154,7 @@ class ChunkedParse {
     }
     if (near && this.pos >= near.to) return this.skip(this.length);
     const end = this.cutAfter(this.pos);
-    const chunk = this.owner.inner.parse(this.input.read(this.pos, end));
+    const chunk = this.owner.parseChunk(this.input.read(this.pos, end));
     chunkTrees.add(chunk);
     this.add(chunk, end);
     return null;
@@ -207,6 +208,20 @@ class ChunkedParser extends Parser {
     this.inner = inner;
     this.inlineClosed = inlineClosed;
     this.topType = inner.parse('').type;
+  }
+
+  // The tree of one chunk. A chunk beyond the renderer's bounds (nesting thousands deep, a line
+  // of megabytes) would overflow the parser's stack or hold the page: it stays plain text, as
+  // does a chunk the parser fails on.
+  parseChunk(text) {
+    if (!tooComplex(text)) {
+      try {
+        return this.inner.parse(text);
+      } catch (err) {
+        console.error('chunk left unhighlighted:', err);
+      }
+    }
+    return new Tree(this.topType, [], [], text.length);
   }
 
   createParse(input, fragments, ranges) {

@@ -24,6 +24,7 @@ import { blockPieces, codeRenderer, escapeHtml, markdownExtensions, mayBeSetextH
 import { OPENERS_AT_LINE_END, countOf, hasOpener, inlineInSegments } from './markdown_inline_segments.js';
 import { wrapMedia } from './markdown_media.js';
 import { parkLocalImageSource } from './local_image_paths.js';
+import { fallbackHtml, fallbackNodes, tooComplex, withinBudget } from './markdown_budget.js';
 
 export { renderMermaid, initMermaid } from './markdown_mermaid.js';
 
@@ -32,6 +33,10 @@ const KATEX_OPTIONS = {
   errorColor: '#dc2626',
   strict: false,
   trust: false,
+  // Macros that call themselves (\def\a{\a\a}) stop after this many expansions with an error,
+  // and no size may ask for a box wider than this many em.
+  maxExpand: 1000,
+  maxSize: 50,
   output: 'htmlAndMathml',
 };
 
@@ -110,17 +115,24 @@ const CLOSED_ANSWERS = 2048;
 // the text after it in.
 export function inlineClosed(text) {
   if (!hasOpener(text, OPENERS_AT_LINE_END)) return true;
+  // A text the parser cannot read within bounds is taken as open: that only keeps it whole.
+  if (tooComplex(text)) return false;
   // The parser hides code spans from its search for emphasis by pairing backticks from the
   // paragraph's start, whatever tokens they fall in: an odd count would pair across the cut.
   if (countOf(text, '`') % 2 === 1) return false;
   let answer = closedAnswers.get(text);
   if (answer === undefined) {
-    const probe = trialLexer(NO_LINKS);
-    const tokens = [];
-    inlineInSegments(probe, text, tokens, () => probe);
-    // Raw HTML leaves nothing open once its elements are closed.
-    const open = (token) => (token.type === 'text' || token.type === 'escape') && hasOpener(token.raw, OPENERS_AT_LINE_END);
-    answer = !tokens.some(open) && !leavesElementOpen(tokens);
+    try {
+      const probe = trialLexer(NO_LINKS);
+      const tokens = [];
+      inlineInSegments(probe, text, tokens, () => probe);
+      // Raw HTML leaves nothing open once its elements are closed.
+      const open = (token) => (token.type === 'text' || token.type === 'escape') && hasOpener(token.raw, OPENERS_AT_LINE_END);
+      answer = !tokens.some(open) && !leavesElementOpen(tokens);
+    } catch (err) {
+      console.error('inline text not read:', err);
+      answer = false;
+    }
     if (closedAnswers.size >= CLOSED_ANSWERS) closedAnswers.delete(closedAnswers.keys().next().value);
     closedAnswers.set(text, answer);
   }
@@ -253,7 +265,14 @@ export function createMarkdownRenderer(win) {
     nonce = renderNonce();
     const text = md == null ? '' : String(md);
     if (text === '') return '';
-    const fragment = purify.sanitize(parse(text));
+    let html;
+    try {
+      html = parse(withinBudget(text.replace(/\r\n|\r/g, '\n')).text);
+    } catch (err) {
+      console.error('note rendered as plain text:', err);
+      html = fallbackHtml(text);
+    }
+    const fragment = purify.sanitize(html);
     if (store.length > 0) placeFormulaSlots(fragment, store, nonce);
     wrapMedia(fragment);
     const holder = win.document.createElement('div');
@@ -271,10 +290,28 @@ export function createMarkdownRenderer(win) {
   // reference links or footnotes, which reach into other blocks; `leaks` says its raw HTML leaves
   // an element open, so that it would swallow the blocks after it. Either way the block cannot be
   // rendered apart from the rest of the note.
+  // A block too complex for the parser, or one it fails on, is shown as plain text under a line
+  // that says so; the other blocks render as ever.
   renderMarkdown.renderBlock = function renderBlock(md) {
+    const text = md == null ? '' : String(md);
+    try {
+      const safe = withinBudget(text.replace(/\r\n|\r/g, '\n'));
+      return safe.whole ? plainBlock(text) : renderBlockNow(safe.text);
+    } catch (err) {
+      console.error('block rendered as plain text:', err);
+      return plainBlock(text);
+    }
+  };
+
+  function plainBlock(text) {
+    const fragment = win.document.createDocumentFragment();
+    fragment.append(fallbackNodes(win.document, text));
+    return { fragment, crossRefs: false, leaks: false };
+  }
+
+  function renderBlockNow(text) {
     store = [];
     nonce = renderNonce();
-    const text = md == null ? '' : String(md);
     const fragment = win.document.createDocumentFragment();
     if (text === '') return { fragment, crossRefs: false, leaks: false };
     let tokens;
@@ -308,7 +345,7 @@ export function createMarkdownRenderer(win) {
     if (store.length > 0) putFormulas(clean, store, nonce, win.document, formulaFragment);
     fragment.append(clean);
     return { fragment, crossRefs, leaks };
-  };
+  }
 
   return renderMarkdown;
 }

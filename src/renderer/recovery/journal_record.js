@@ -26,6 +26,8 @@ export function journalRecord(tab, base, now = Date.now()) {
   return JSON.stringify({ v: RECORD_VERSION, name: tab.name, path: tab.path ?? null, text: tab.doc, base, at: now });
 }
 
+export const isAbsolutePath = (path) => path.startsWith('/') && !path.includes('\0');
+
 // A stored record, normalised: { name, path, text, base, at }, or null when it is not one.
 export function parseRecord(content) {
   let r;
@@ -35,7 +37,9 @@ export function parseRecord(content) {
     return null;
   }
   if (!r || typeof r !== 'object' || r.v !== RECORD_VERSION || typeof r.text !== 'string') return null;
-  const path = typeof r.path === 'string' && r.path !== '' ? r.path : null;
+  // Only an absolute path is taken: a relative one would be read from wherever the program
+  // was started. The text then comes back as an untitled note.
+  const path = typeof r.path === 'string' && isAbsolutePath(r.path) ? r.path : null;
   const name = typeof r.name === 'string' && r.name !== '' ? r.name : null;
   return {
     name,

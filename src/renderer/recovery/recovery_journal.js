@@ -1,20 +1,44 @@
 // The recovery journal: the text of every unsaved tab, untitled ones included, written to the
-// journal store shortly after each change, and removed once the tab is saved or closed. Typing
-// only restarts a timer; the records are built and written after a pause (or at the latest
-// `maxWaitMs` after the first unjournaled change), one flush at a time.
+// journal store soon after each change, and removed once the tab is saved or closed. Each tab
+// has one entry, replaced whenever the tab is written again. Typing only (re)starts a timer: a
+// write starts after a short pause, and during steady typing at the latest `maxWaitMs` after
+// the first change not yet written, so that a crash loses at most about a second of typing. The
+// tab changed last is written first.
 //
-// After a crash the next start lists the entries of earlier runs, reopens them as unsaved tabs
-// with their names and paths, journals them afresh under this run's keys and only then removes
-// the old entries.
+// After a crash the next start lists the entries of earlier runs and reopens each note once (the
+// newest entry of a note; older ones are dropped). A reopened tab takes its entry over: its next
+// write replaces it and its save or close removes it. A note whose file holds the entry's text
+// comes back saved, and its entry goes.
 import { journalPlan, parseRecord, textHash } from './journal_record.js';
 
-export const JOURNAL_DELAY_MS = 800;
-export const JOURNAL_MAX_WAIT_MS = 5000;
+export const JOURNAL_DELAY_MS = 200;
+export const JOURNAL_MAX_WAIT_MS = 500;
+// A write of a long note takes a while: the next one waits at least this many times as long,
+// so that journaling never takes more than about a third of the time.
+const WRITE_SPACING = 2;
 
 function randomSession() {
   const bytes = new Uint8Array(6);
   globalThis.crypto.getRandomValues(bytes);
   return 's' + Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// Entries { key, record } sorted as their tabs stood: a key is "<run>-<tab number>"; the runs
+// by their earliest entry, and the tabs of a run by number.
+function inTabOrder(entries) {
+  const split = (key) => {
+    const dash = key.lastIndexOf('-');
+    const n = Number(key.slice(dash + 1));
+    return dash > 0 && Number.isFinite(n) ? [key.slice(0, dash), n] : [key, 0];
+  };
+  const runStart = new Map();
+  const rows = entries.map((entry) => {
+    const [run, n] = split(entry.key);
+    runStart.set(run, Math.min(runStart.get(run) ?? Infinity, entry.record.at));
+    return { entry, run, n };
+  });
+  rows.sort((a, b) => runStart.get(a.run) - runStart.get(b.run) || (a.run < b.run ? -1 : a.run > b.run ? 1 : a.n - b.n));
+  return rows.map((row) => row.entry);
 }
 
 export class RecoveryJournal {
@@ -40,6 +64,9 @@ export class RecoveryJournal {
     this.delayMs = delayMs;
     this.maxWaitMs = maxWaitMs;
     this.journaled = new Map(); // tab id -> { doc, name, path } as last written (doc: see textOf)
+    this.keys = new Map(); // tab id -> its entry's key, when taken over from an earlier run
+    this.changedAt = new Map(); // tab id -> when it last changed (the newest is written first)
+    this.lastWriteMs = 0; // how long the last flush took
     this.bases = new Map(); // tab id -> { text, hash }: fingerprint of the tab's disk text
     this.timer = null;
     this.firstChange = 0;
@@ -50,16 +77,20 @@ export class RecoveryJournal {
   }
 
   keyOf(id) {
-    return `${this.session}-${id}`;
+    return this.keys.get(id) ?? `${this.session}-${id}`;
   }
 
   // Called on every change (an edit, a save, a closed tab): cheap, it only (re)starts the timer.
-  schedule() {
+  // `tabId` names the tab that was edited; `soon` asks for a write without the pause (a tab
+  // saved, closed or newly unsaved).
+  schedule(tabId = null, soon = false) {
     if (this.stopped) return;
     const now = Date.now();
+    if (tabId !== null) this.changedAt.set(tabId, now);
     if (this.timer === null) this.firstChange = now;
     else clearTimeout(this.timer);
-    const wait = Math.max(0, Math.min(this.delayMs, this.firstChange + this.maxWaitMs - now));
+    const longest = Math.max(this.maxWaitMs, this.lastWriteMs * WRITE_SPACING);
+    const wait = Math.max(0, Math.min(soon ? 0 : this.delayMs, this.firstChange + longest - now));
     this.timer = setTimeout(() => {
       this.timer = null;
       this.flush();
@@ -93,6 +124,7 @@ export class RecoveryJournal {
     for (const id of [...this.journaled.keys()]) {
       await this.store.remove(this.keyOf(id));
       this.journaled.delete(id);
+      this.keys.delete(id);
     }
   }
 
@@ -102,8 +134,9 @@ export class RecoveryJournal {
     this.timer = null;
     if (this.stopped) return Promise.resolve();
     if (this.running) {
+      // Answers once what changed meanwhile is written as well.
       this.again = true;
-      return this.running;
+      return this.running.then(() => this.flush());
     }
     this.running = this.flushOnce().finally(() => {
       this.running = null;
@@ -116,7 +149,10 @@ export class RecoveryJournal {
   }
 
   async flushOnce() {
+    const started = Date.now();
     const { write, remove } = journalPlan(this.getTabs(), this.journaled, this.textOf);
+    const changed = (tab) => this.changedAt.get(tab.id) ?? 0;
+    write.sort((a, b) => changed(b) - changed(a));
     for (const tab of write) {
       const text = this.textOf(tab);
       const state = { doc: text, name: tab.name, path: tab.path };
@@ -143,16 +179,19 @@ export class RecoveryJournal {
         await this.store.remove(this.keyOf(id));
         this.journaled.delete(id);
         this.bases.delete(id);
+        this.keys.delete(id);
+        this.changedAt.delete(id);
       } catch (e) {
         console.error('journal entry not removed', e);
       }
     }
+    this.lastWriteMs = Date.now() - started;
   }
 
-  // Reopens the unsaved tabs of earlier runs. `open(record)` opens one as an unsaved tab and
-  // answers it; `readDisk(path)` answers the file's text or null. Answers one item per reopened
-  // tab: { tab, disk, changed } where `changed` tells that the file's text is no longer the one
-  // the edits started from (`disk` holds it; null when the file cannot be read).
+  // Reopens the unsaved tabs of earlier runs. `open(record, dirty)` opens one as a tab and
+  // answers it; `readDisk(path)` answers the file's text or null. Answers one item per tab
+  // reopened unsaved: { tab, disk, changed } where `changed` tells that the file's text is no
+  // longer the one the edits started from (`disk` holds it; null when the file cannot be read).
   async restore({ open, readDisk }) {
     let entries;
     try {
@@ -166,37 +205,59 @@ export class RecoveryJournal {
       .map((e) => ({ key: e.key, record: parseRecord(e.content) }))
       // Entries this page cannot read stay where they are, for a later version or by hand.
       .filter((e) => e.record !== null)
-      .sort((a, b) => a.record.at - b.record.at);
+      .sort((a, b) => b.record.at - a.record.at);
+    // One tab per note: the newest entry wins, older ones of the same note are dropped.
+    const seen = new Set();
+    const open1 = [];
+    const superseded = [];
+    for (const entry of earlier) {
+      const { path, name, text } = entry.record;
+      const note = path !== null ? `p:${path}` : `u:${name}:${textHash(text)}`;
+      if (seen.has(note)) superseded.push(entry.key);
+      else {
+        seen.add(note);
+        open1.push(entry);
+      }
+    }
     const restored = [];
-    for (const { record } of earlier) {
-      const tab = open(record);
-      let disk = null;
+    const done = [...superseded];
+    for (const { key, record } of inTabOrder(open1)) {
+      const disk = record.path ? await readDisk(record.path) : null;
+      // The file holds what the entry holds (saved just before the end): nothing is unsaved.
+      const saved = disk !== null && disk === record.text;
+      let tab;
+      try {
+        tab = open(record, !saved);
+      } catch (e) {
+        console.error('journal entry not reopened', e);
+        continue;
+      }
+      if (saved) {
+        done.push(key);
+        continue;
+      }
       let changed = false;
-      if (record.path) {
-        disk = await readDisk(record.path);
-        if (disk !== null) {
-          changed = record.base === null || textHash(disk) !== record.base;
-          // The file still holds what the edits started from: it is this tab's disk text again.
-          if (!changed) tab.disk = disk;
-        }
+      if (disk !== null) {
+        changed = record.base === null || textHash(disk) !== record.base;
+        // The file still holds what the edits started from: it is this tab's disk text again.
+        if (!changed) tab.disk = disk;
       }
       if (record.base !== null && tab.disk == null) this.bases.set(tab.id, { text: null, hash: record.base });
+      // The tab's entry is the one it came from: written over by its next change, removed when
+      // it is saved or closed.
+      this.keys.set(tab.id, key);
+      this.journaled.set(tab.id, { doc: this.textOf(tab), name: tab.name, path: tab.path });
       restored.push({ tab, disk, changed });
     }
-    if (earlier.length > 0) {
-      await this.flush();
-      // The old entries go only once every reopened tab is journaled again.
-      const safe = restored.every(({ tab }) => this.journaled.get(tab.id)?.doc === this.textOf(tab) || !tab.dirty);
-      if (safe) {
-        for (const { key } of earlier) {
-          try {
-            await this.store.remove(key);
-          } catch (e) {
-            console.error('old journal entry not removed', e);
-          }
-        }
+    for (const key of done) {
+      try {
+        await this.store.remove(key);
+      } catch (e) {
+        console.error('old journal entry not removed', e);
       }
     }
+    // A tab changed while the others were reopened (or renamed by `open`) is written now.
+    if (restored.length > 0) this.schedule(null, true);
     return restored;
   }
 }

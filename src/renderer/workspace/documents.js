@@ -55,12 +55,24 @@ export class Documents {
     if (extra) Object.assign(tab, extra);
     keepTabText(tab);
     this.tabs.push(tab);
-    this.activateTab(tab.id);
+    try {
+      this.activateTab(tab.id);
+    } catch (e) {
+      // The editor could not take the text: the tab never existed, and the shown tab stays.
+      this.tabs.splice(this.tabs.indexOf(tab), 1);
+      throw e;
+    }
     return tab;
   }
 
+  // Shows tab `id` in the editor. The editor state is made first: when that fails (a text the
+  // editor cannot take), the error is thrown with the active tab, the editor and the strip as
+  // they were, so that edits and saves keep going to the tab that is shown.
   activateTab(id) {
     const { view } = this.d;
+    const tab = this.tabs.find((t) => t.id === id);
+    if (!tab) return;
+    const state = this.d.newState(tab.doc, tab);
     const current = this.activeTab();
     if (current) {
       current.scroll = view.scrollDOM.scrollTop;
@@ -68,25 +80,28 @@ export class Documents {
       // the text is shown again; the snapshot keeps the line at the top and its offset.
       current.scrollSnapshot = typeof view.scrollSnapshot === 'function' ? view.scrollSnapshot() : null;
     }
+    view.setState(state);
     this.activeId = id;
-    const tab = this.activeTab();
-    if (!tab) return;
-    view.setState(this.d.newState(tab.doc, tab));
     showTabText(tab, view.state.doc);
-    this.d.rehighlight();
-    requestAnimationFrame(() => {
-      // The tab may have been left again before the frame came.
-      if (this.activeId !== tab.id) return;
-      if (tab.scrollSnapshot) view.dispatch({ effects: tab.scrollSnapshot });
-      else view.scrollDOM.scrollTop = tab.scroll;
-    });
     this.renderTabs();
-    this.d.onActivate?.(tab);
-    this.d.renderPreviewNow();
-    this.d.status.updateStats(tab);
-    this.d.status.updateCursorPos(view.state);
-    if (tab.path) this.d.markTreeActive(tab.path);
-    view.focus();
+    // The tab is shown; what follows only decorates it, and a failure there must not undo that.
+    try {
+      this.d.rehighlight();
+      requestAnimationFrame(() => {
+        // The tab may have been left again before the frame came.
+        if (this.activeId !== tab.id) return;
+        if (tab.scrollSnapshot) view.dispatch({ effects: tab.scrollSnapshot });
+        else view.scrollDOM.scrollTop = tab.scroll;
+      });
+      this.d.onActivate?.(tab);
+      this.d.renderPreviewNow();
+      this.d.status.updateStats(tab);
+      this.d.status.updateCursorPos(view.state);
+      if (tab.path) this.d.markTreeActive(tab.path);
+      view.focus();
+    } catch (e) {
+      console.error('tab shown, but not all of its view followed:', e);
+    }
   }
 
   async closeTab(id) {
@@ -140,7 +155,12 @@ export class Documents {
       this.activateTab(raced.id);
       return raced;
     }
-    return this.newTab(String(text), baseName(path), path);
+    try {
+      return this.newTab(String(text), baseName(path), path);
+    } catch (e) {
+      await this.d.alert(`打开失败：${failureText(e)}`);
+      return null;
+    }
   }
 
   async openFileDialog() {

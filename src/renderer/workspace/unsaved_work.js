@@ -38,7 +38,8 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
     textOf: tabText,
     onError: (message) => flash(journalFailureText(message)),
   });
-  docs.onTabsChanged(() => journal.schedule());
+  // A tab saved, closed or newly unsaved is written (or its entry removed) without the pause.
+  docs.onTabsChanged(() => journal.schedule(null, true));
 
   const disk = new DiskChanges({
     docs,
@@ -58,7 +59,7 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
 
   async function restore() {
     const restored = await journal.restore({
-      open: (record) => docs.newTab(record.text, record.name ?? '未命名', record.path, true),
+      open: (record, dirty) => docs.newTab(record.text, record.name ?? '未命名', record.path, dirty),
       readDisk: async (path) => {
         try {
           return String(await bridge.readFile(path));
@@ -128,5 +129,5 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
       },
     };
   }
-  return { noteChange: () => journal.schedule(), restore, discard, journal, disk, notice };
+  return { noteChange: () => journal.schedule(docs.activeTab()?.id ?? null), restore, discard, journal, disk, notice };
 }

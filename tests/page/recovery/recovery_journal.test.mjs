@@ -34,47 +34,56 @@ function memoryStore({ failWrites = 0 } = {}) {
 
 const tab = (id, doc, extra = {}) => ({ id, name: `t${id}.md`, path: `/n/t${id}.md`, doc, dirty: true, epub: null, disk: null, ...extra });
 
-test('unsaved tabs are journaled after a pause in typing, and removed once saved or closed', async (t) => {
+test('unsaved tabs are journaled after a short pause in typing, and removed once saved or closed', async (t) => {
   t.mock.timers.enable({ apis: ['setTimeout', 'Date'] });
   const store = memoryStore();
   const tabs = [tab(1, 'a'), tab(2, '', { name: '未命名', path: null }), tab(3, 'clean', { dirty: false })];
   const journal = new RecoveryJournal({ store, getTabs: () => tabs, session: 'sA' });
-  for (const text of ['a1', 'a12', 'a123']) {
-    tabs[0].doc = text;
-    journal.schedule();
-    t.mock.timers.tick(JOURNAL_DELAY_MS - 1);
-  }
+  tabs[0].doc = 'a1';
+  journal.schedule(1);
+  t.mock.timers.tick(JOURNAL_DELAY_MS - 1);
   await flush();
-  assert.deepEqual(store.log, [], 'nothing is written while typing goes on');
+  assert.deepEqual(store.log, [], 'nothing is written before the pause');
   t.mock.timers.tick(1);
   await flush();
   assert.deepEqual(store.log, [['write', 'sA-1'], ['write', 'sA-2']], 'untitled tabs too; clean tabs never');
-  assert.deepEqual(parseRecord(store.entries.get('sA-1')), { name: 't1.md', path: '/n/t1.md', text: 'a123', base: null, at: JOURNAL_DELAY_MS * 3 - 2 });
+  assert.deepEqual(parseRecord(store.entries.get('sA-1')), { name: 't1.md', path: '/n/t1.md', text: 'a1', base: null, at: JOURNAL_DELAY_MS });
   assert.deepEqual(parseRecord(store.entries.get('sA-2')).name, '未命名');
 
-  // Nothing changed: a new flush writes nothing. Then tab 1 is saved and tab 2 closed.
+  // Nothing changed: a new flush writes nothing. A tab saved or closed loses its entry at once.
   await journal.flush();
   tabs[0].dirty = false;
   tabs.splice(1, 1);
-  journal.schedule();
-  t.mock.timers.tick(JOURNAL_DELAY_MS);
+  journal.schedule(null, true);
+  t.mock.timers.tick(0);
   await flush();
   assert.deepEqual(store.log.slice(2), [['remove', 'sA-1'], ['remove', 'sA-2']]);
   assert.equal(store.entries.size, 0);
 });
 
-test('typing without a pause is still journaled within the longest wait', async (t) => {
+test('steady typing is journaled at least every longest wait, the tab typed in last first', async (t) => {
   t.mock.timers.enable({ apis: ['setTimeout', 'Date'] });
   const store = memoryStore();
-  const tabs = [tab(1, '')];
+  const tabs = [tab(1, ''), tab(2, '')];
   const journal = new RecoveryJournal({ store, getTabs: () => tabs, session: 'sB' });
-  for (let elapsed = 0; elapsed < JOURNAL_MAX_WAIT_MS + 200; elapsed += 100) {
-    tabs[0].doc += 'x';
-    journal.schedule();
-    t.mock.timers.tick(100);
+  const writesAt = [];
+  const write = store.writeRecord;
+  store.writeRecord = async (key, entry) => {
+    writesAt.push([Date.now(), key]);
+    return write(key, entry);
+  };
+  tabs[0].doc = 'x';
+  journal.schedule(1);
+  for (let elapsed = 0; elapsed < 4 * JOURNAL_MAX_WAIT_MS; elapsed += 50) {
+    tabs[1].doc += 'y';
+    journal.schedule(2);
+    t.mock.timers.tick(50);
+    await flush();
   }
-  await flush();
-  assert.equal(store.log.length, 1);
+  assert.deepEqual(writesAt[0], [JOURNAL_MAX_WAIT_MS, 'sB-2'], 'the tab typed in last goes first');
+  const ofTab2 = writesAt.filter(([, key]) => key === 'sB-2').map(([at]) => at);
+  for (let i = 1; i < ofTab2.length; i++) assert.ok(ofTab2[i] - ofTab2[i - 1] <= JOURNAL_MAX_WAIT_MS + 50, `${ofTab2}`);
+  assert.ok(ofTab2.length >= 3, `${ofTab2}`);
 });
 
 test('a failed write is said once; the text is written by the next flush', async () => {
@@ -109,27 +118,36 @@ test('a flush asked for while one runs runs again afterwards with the newest tex
   assert.deepEqual(written, ['one', 'one two']);
 });
 
-test('restore reopens earlier runs’ tabs, flags files changed on disk, then drops the old entries', async () => {
+function restoring(store, session, disk = {}) {
+  const tabs = [];
+  const journal = new RecoveryJournal({ store, getTabs: () => tabs, session });
+  let nextId = 10;
+  const restore = () =>
+    journal.restore({
+      open: (r, dirty) => {
+        const t = { id: nextId++, name: r.name ?? '未命名', path: r.path, doc: r.text, dirty, epub: null, disk: dirty ? null : r.text };
+        tabs.push(t);
+        return t;
+      },
+      readDisk: async (p) => disk[p] ?? null,
+    });
+  return { tabs, journal, restore };
+}
+
+test('restore reopens each note once, flags files changed on disk, and the tabs take their entries over', async () => {
   const store = memoryStore();
   const record = (t, base, at) => journalRecord(t, base, at);
   store.entries.set('old-1', record({ name: 'same.md', path: '/n/same.md', doc: 'edited same' }, textHash('disk same'), 1));
   store.entries.set('old-2', record({ name: 'moved.md', path: '/n/moved.md', doc: 'edited moved' }, textHash('before'), 2));
   store.entries.set('old-3', record({ name: '未命名', path: null, doc: 'draft' }, null, 3));
   store.entries.set('old-4', record({ name: 'gone.md', path: '/n/gone.md', doc: 'kept' }, textHash('x'), 4));
+  store.entries.set('older-4', record({ name: 'gone.md', path: '/n/gone.md', doc: 'kep' }, textHash('x'), 0));
+  store.entries.set('old-5', record({ name: 'saved.md', path: '/n/saved.md', doc: 'saved text' }, textHash('before'), 5));
+  store.entries.set('old-6', record({ name: 'passwd', path: '../../etc/passwd', doc: 'crafted' }, null, 6));
   store.entries.set('old-bad', '{"v": 99}');
-  const disk = { '/n/same.md': 'disk same', '/n/moved.md': 'changed by another program' };
-
-  const tabs = [];
-  const journal = new RecoveryJournal({ store, getTabs: () => tabs, session: 'sNew' });
-  let nextId = 10;
-  const restored = await journal.restore({
-    open: (r) => {
-      const t = { id: nextId++, name: r.name, path: r.path, doc: r.text, dirty: true, epub: null, disk: null };
-      tabs.push(t);
-      return t;
-    },
-    readDisk: async (p) => disk[p] ?? null,
-  });
+  const disk = { '/n/same.md': 'disk same', '/n/moved.md': 'changed by another program', '/n/saved.md': 'saved text', '../../etc/passwd': 'secret' };
+  const { tabs, journal, restore } = restoring(store, 'sNew', disk);
+  const restored = await restore();
   assert.deepEqual(
     restored.map(({ tab: t, disk: d, changed }) => [t.name, t.path, t.doc, t.dirty, d, changed]),
     [
@@ -137,31 +155,28 @@ test('restore reopens earlier runs’ tabs, flags files changed on disk, then dr
       ['moved.md', '/n/moved.md', 'edited moved', true, 'changed by another program', true],
       ['未命名', null, 'draft', true, null, false],
       ['gone.md', '/n/gone.md', 'kept', true, null, false],
+      // A relative path is never read: the text comes back untitled.
+      ['passwd', null, 'crafted', true, null, false],
     ],
   );
   assert.equal(tabs[0].disk, 'disk same', 'the file still holds what the edits started from');
-  // Journaled again under this run's keys, with the same base; the old entries are gone, the
-  // unreadable one stays.
-  assert.deepEqual([...store.entries.keys()].sort(), ['old-bad', 'sNew-10', 'sNew-11', 'sNew-12', 'sNew-13']);
-  assert.equal(parseRecord(store.entries.get('sNew-11')).base, textHash('before'));
-  const firstRemove = store.log.findIndex(([op]) => op === 'remove');
-  assert.ok(store.log.slice(0, firstRemove).filter(([op]) => op === 'write').length === 4, 'writes come first');
-});
+  // The note saved just before the end comes back saved; its entry and the older one of
+  // gone.md are gone; the others stay as they are, nothing is written again.
+  assert.deepEqual(tabs.map((t) => [t.name, t.dirty]).find(([n]) => n === 'saved.md'), ['saved.md', false]);
+  assert.deepEqual([...store.entries.keys()].sort(), ['old-1', 'old-2', 'old-3', 'old-4', 'old-6', 'old-bad']);
+  assert.equal(store.log.filter(([op]) => op === 'write').length, 0);
 
-test('restore keeps the old entries when the reopened tabs cannot be journaled again', async () => {
-  const store = memoryStore({ failWrites: 1 });
-  store.entries.set('old-1', journalRecord({ name: 'a.md', path: null, doc: 'draft' }, null, 1));
-  const tabs = [];
-  const journal = new RecoveryJournal({ store, getTabs: () => tabs, session: 'sNew', onError() {} });
-  await journal.restore({
-    open: (r) => {
-      const t = { id: 1, name: r.name, path: r.path, doc: r.text, dirty: true, epub: null, disk: null };
-      tabs.push(t);
-      return t;
-    },
-    readDisk: async () => null,
-  });
-  assert.ok(store.entries.has('old-1'));
+  // Edited at once, the tab writes over its own entry; saved or closed, the entry goes.
+  tabs[0].doc = 'edited same, more';
+  await journal.flush();
+  assert.equal(parseRecord(store.entries.get('old-1')).text, 'edited same, more');
+  assert.equal(parseRecord(store.entries.get('old-2')).base, textHash('before'));
+  for (const t of tabs) t.dirty = false;
+  await journal.flush();
+  assert.deepEqual([...store.entries.keys()], ['old-bad']);
+  // The next start finds nothing to restore.
+  const again = restoring(store, 'sThird', disk);
+  assert.deepEqual(await again.restore(), []);
 });
 
 test('records that do not parse are refused, never thrown', () => {
@@ -169,4 +184,5 @@ test('records that do not parse are refused, never thrown', () => {
     assert.equal(parseRecord(bad), null, bad);
   }
   assert.deepEqual(parseRecord('{"v":1,"text":"x","name":"","path":7,"base":3,"at":"x"}'), { name: null, path: null, text: 'x', base: null, at: 0 });
+  for (const path of ['notes/a.md', '../a.md', '~/a.md', '']) assert.equal(parseRecord(JSON.stringify({ v: 1, text: 'x', path })).path, null, path);
 });

@@ -110,6 +110,29 @@ test('opening a path twice reads it once; a failed read alerts and opens nothing
   assert.equal(docs.tabs.length, 2);
 });
 
+test('a note the editor cannot take leaves the shown tab, the strip and the next save as they were', async () => {
+  const { docs, view, log } = setup();
+  const strips = [];
+  docs.d.strip = { render: (tabs, active) => strips.push([tabs.map((t) => t.name), active]) };
+  docs.d.newState = (text) => {
+    if (text === 'poison') throw new RangeError('Maximum call stack size exceeded');
+    return { text };
+  };
+  const a = docs.newTab('a text', 'a.md', '/n/a.md');
+  docs.noteEdit('a text, edited');
+  const shownBefore = view.state;
+  const stripBefore = strips.at(-1);
+  docs.d.bridge.readFile = async () => 'poison';
+  assert.equal(await docs.openFileByPath('/n/bad.md'), null);
+  assert.deepEqual(log.alerts, ['打开失败：Maximum call stack size exceeded']);
+  assert.deepEqual([docs.tabs.length, docs.activeId, docs.activeTab(), view.state], [1, a.id, a, shownBefore]);
+  assert.deepEqual(strips.at(-1), stripBefore);
+  // The next edit and save go to the shown tab's own file, with its own text.
+  docs.noteEdit('a text, edited again');
+  assert.equal(await docs.saveActive(), true);
+  assert.deepEqual(log.written, [['/n/a.md', 'a text, edited again']]);
+});
+
 test('closing tabs: right neighbour, new last, a fresh untitled tab, a declined question', async () => {
   const { docs, view } = setup();
   const [a, b, c] = ['a', 'b', 'c'].map((n) => docs.newTab(n, n, `/n/${n}`));
