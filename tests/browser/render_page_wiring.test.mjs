@@ -194,9 +194,6 @@ const brightness = (rgb) => {
   const [r, g, b] = rgb.match(/\d+/g).map(Number);
   return (0.299 * r + 0.587 * g + 0.114 * b) / 255;
 };
-// One Dark's colour for the heading mark "#" (a processing instruction to the Markdown parser);
-// the default highlight style leaves it in the text colour.
-const ONE_DARK_HEADING = 'rgb(152, 195, 121)';
 const DIAGRAM = '# 标题\n\n```mermaid\ngraph TD\n  A[一] --> B[二]\n```\n';
 
 async function showDiagram(page) {
@@ -210,7 +207,7 @@ test('a theme change redraws diagrams and recolours the editor for the new appea
   const light = await looks(page);
   assert.equal(light.dark, false);
   assert.ok(brightness(light.fill) > 0.5, `light fill ${light.fill}`);
-  assert.notEqual(light.heading, ONE_DARK_HEADING);
+  assert.ok(brightness(light.heading) < 0.5, `light: editor heading ${light.heading}`);
   for (const [theme, dark] of [
     ['dark', true],
     ['warm', false],
@@ -227,7 +224,8 @@ test('a theme change redraws diagrams and recolours the editor for the new appea
     const now = await looks(page);
     assert.equal(now.dark, dark, theme);
     assert.equal(brightness(now.fill) < 0.5, dark, `${theme}: diagram fill ${now.fill}`);
-    assert.equal(now.heading === ONE_DARK_HEADING, dark, `${theme}: editor heading ${now.heading}`);
+    // Headings take the theme's text colour: light on a dark look, dark on a light one.
+    assert.equal(brightness(now.heading) > 0.5, dark, `${theme}: editor heading ${now.heading}`);
     assert.equal(await page.evaluate(() => document.getElementById('theme-select').value), theme);
   }
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('dbe-settings'))).theme, 'light');
@@ -247,7 +245,7 @@ test('the stored theme decides the look from the start, custom colours included'
     const now = await looks(page);
     assert.equal(now.dark, c.dark, c.name);
     assert.equal(brightness(now.fill) < 0.5, c.dark, `${c.name}: diagram fill ${now.fill}`);
-    assert.equal(now.heading === ONE_DARK_HEADING, c.dark, `${c.name}: editor heading ${now.heading}`);
+    assert.equal(brightness(now.heading) > 0.5, c.dark, `${c.name}: editor heading ${now.heading}`);
     const state = await page.evaluate(() => ({
       bg: window.__test.getThemeVar('--bg'),
       customStyle: !!document.getElementById('custom-theme-style'),
