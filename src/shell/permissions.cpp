@@ -54,6 +54,8 @@ std::span<const std::string_view> granted_operations() {
       "opener.open_url",
       "opener.open_path",
       "opener.reveal_item_in_dir",
+      // The desktop's recent-files list: notes opened or saved.
+      "recent.add",
       // Fonts: the installed families.
       "fonts.families",
       // Printing the page.

@@ -13,6 +13,7 @@ ShellServices::ShellServices(ShellOperations& operations, MainWindow& window,
       pointer_press_(GTK_WIDGET(window.web_view())) {
   register_app_info(operations);
   register_opener(operations);
+  register_recent_files(operations);
   register_font_families(operations);
   register_file_dialogs(operations, window);
   register_message_dialog(operations, window);

@@ -1,14 +1,16 @@
 // Starts of the real program as the desktop makes them: files named on a first start open as
-// tabs once the page is up; --help and --version answer without a window.
+// tabs once the page is up and go to the desktop's recent files; --help and --version answer
+// without a window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { HOST_BIN, startHost } from './webdriver.mjs';
+import { pathToFileURL } from 'node:url';
+import { HOST_BIN, eventually, startHost } from './webdriver.mjs';
 
-test('files named at a first start open as tabs, in order', async () => {
+test('files named at a first start open as tabs, in order, and join the recent files', async () => {
   const notes = fs.mkdtempSync(path.join(os.tmpdir(), 'scrivlet-cold-'));
   const plain = path.join(notes, 'a.md');
   const spaced = path.join(notes, '周 记 一.md');
@@ -27,6 +29,12 @@ test('files named at a first start open as tabs, in order', async () => {
       ['周 记 一.md', spaced],
     ]);
     assert.equal(await host.session.execute('return window.__test.getDoc()'), '# 周记\n');
+    // GTK writes its list in the background, a moment after the notes were added.
+    const list = path.join(host.dirs.data, 'recently-used.xbel');
+    await eventually(() => {
+      const xbel = fs.readFileSync(list, 'utf8');
+      for (const note of [plain, spaced]) assert.ok(xbel.includes(`href="${pathToFileURL(note).href}"`), note);
+    });
   } finally {
     await host.close();
   }

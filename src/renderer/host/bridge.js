@@ -78,6 +78,7 @@ function hostBridge() {
     renameEntry: (path, name) => invoke('rename_entry', { path, name }),
     trashEntry: (path) => invoke('trash_entry', { path }),
     revealItem: (path) => shell().opener.revealItemInDir(path),
+    addRecent: (path) => shell().recent.add(path),
     // {text, secret} (text null when there is none or it is secret), or null when unreadable.
     readClipboard: () => shell().clipboard.read(),
     writeClipboard: (text) => shell().clipboard.writeText(String(text)),
@@ -180,6 +181,8 @@ function previewBridge() {
     openExternal: async (path) => {
       window.open(path, '_blank', 'noopener');
     },
+    // The browser has no recent-files list.
+    addRecent: async () => null,
     fetchArticle: async () => {
       throw new Error('浏览器预览模式不支持抓取');
     },

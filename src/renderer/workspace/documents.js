@@ -156,7 +156,9 @@ export class Documents {
       return raced;
     }
     try {
-      return this.newTab(String(text), baseName(path), path);
+      const tab = this.newTab(String(text), baseName(path), path);
+      this.addRecent(path);
+      return tab;
     } catch (e) {
       await this.d.alert(`打开失败：${failureText(e)}`);
       return null;
@@ -172,6 +174,15 @@ export class Documents {
       return;
     }
     if (path) await this.openFileByPath(path);
+  }
+
+  // A note opened from disk or saved by the user goes to the desktop's recent files; failing to
+  // list it costs the user nothing, so the failure is only logged. Autosaves add nothing: the
+  // note was listed when it was opened or first saved.
+  addRecent(path) {
+    Promise.resolve()
+      .then(() => this.d.bridge.addRecent(path))
+      .catch((e) => console.error('adding to recent files failed', e));
   }
 
   newFile() {
@@ -204,6 +215,7 @@ export class Documents {
     if (tab.doc === content) tab.dirty = false;
     this.renderTabs();
     this.d.flash('已保存');
+    this.addRecent(path);
     this.d.markTreeActive(path);
     return true;
   }

@@ -199,6 +199,8 @@
       openPath: (path) => call('opener.open_path', { path }),
       revealItemInDir: (path) => call('opener.reveal_item_in_dir', { path }),
     }),
+    // The desktop's recent-files list: add(path) for a note opened or saved.
+    recent: Object.freeze({ add: (path) => call('recent.add', { path }) }),
     window: win,
     process: Object.freeze({ relaunch: () => call('process.restart') }),
     fonts: Object.freeze({ families: () => call('fonts.families') }),

@@ -17,6 +17,8 @@ class PointerPress;
 
 void register_app_info(ShellOperations& operations);
 void register_opener(ShellOperations& operations);
+// "recent.add": the desktop's recent-files list.
+void register_recent_files(ShellOperations& operations);
 // "fonts.families": the installed font families.
 void register_font_families(ShellOperations& operations);
 void register_file_dialogs(ShellOperations& operations, MainWindow& window);

@@ -7,12 +7,13 @@ globalThis.requestAnimationFrame = (fn) => setTimeout(fn, 0);
 const tick = () => new Promise((r) => setTimeout(r, 5));
 
 function setup(bridgeOverrides = {}, settings = { autosave: false }) {
-  const log = { flashes: [], alerts: [], renders: 0, written: [] };
+  const log = { flashes: [], alerts: [], renders: 0, written: [], recent: [] };
   const view = { scrollDOM: { scrollTop: 0 }, state: null, setState(s) { this.state = s; }, focus() {} };
   const bridge = {
     readFile: async (p) => `text of ${p}`,
     writeFile: async (p, c) => { log.written.push([p, c]); return null; },
     saveAs: async (name, c) => { log.written.push([`/chosen/${name}`, c]); return `/chosen/${name}`; },
+    addRecent: async (p) => { log.recent.push(p); return null; },
     ...bridgeOverrides,
   };
   const docs = new Documents({
@@ -108,6 +109,34 @@ test('opening a path twice reads it once; a failed read alerts and opens nothing
   assert.equal(await docs.openFileByPath('/n/missing.md'), null);
   assert.deepEqual(log.alerts, ['打开失败：读取失败: 文件或文件夹不存在']);
   assert.equal(docs.tabs.length, 2);
+});
+
+test('notes opened from disk or saved go to the recent files; failures, autosaves and repeats do not', async () => {
+  const { docs, log } = setup({
+    readFile: async (p) => {
+      if (p.includes('missing')) throw '读取失败: No such file or directory (os error 2)';
+      return 'body';
+    },
+  }, { autosave: true });
+  await docs.openFileByPath('/n/a.md');
+  await docs.openFileByPath('/n/a.md');
+  await docs.openFileByPath('/n/missing.md');
+  docs.newTab();
+  docs.noteEdit('fresh');
+  await docs.saveActive();
+  docs.activateTab(docs.tabs[0].id);
+  docs.noteEdit('edited');
+  await docs.autosaveNow();
+  await tick();
+  assert.deepEqual(log.recent, ['/n/a.md', '/chosen/untitled.md']);
+  assert.equal(log.written.length, 2, 'the save and the autosave both wrote');
+  // A host that cannot list the note still opens it.
+  const failing = setup({ addRecent: async () => Promise.reject('recent files are unavailable') });
+  const errors = mock.method(console, 'error', () => {});
+  assert.ok(await failing.docs.openFileByPath('/n/b.md'));
+  await tick();
+  assert.equal(errors.mock.callCount(), 1);
+  errors.mock.restore();
 });
 
 test('a note the editor cannot take leaves the shown tab, the strip and the next save as they were', async () => {
