@@ -112,6 +112,7 @@ int run_window(const StartupOptions& options, SingleInstance* instance) {
     instance->set_open_handler([&services](std::vector<std::string> paths) {
       services.open_requests().add(std::move(paths));
     });
+    instance->set_new_note_handler([&services] { services.open_requests().add_new_note(); });
   }
 
   // Asked to end (logout, kill, Ctrl+C): close the window the ordinary way so its state is saved.
@@ -130,7 +131,10 @@ int run_window(const StartupOptions& options, SingleInstance* instance) {
   start_selftest_hook(options.selftest, *window);
 
   gtk_main();
-  if (instance != nullptr) instance->set_open_handler(nullptr);
+  if (instance != nullptr) {
+    instance->set_open_handler(nullptr);
+    instance->set_new_note_handler(nullptr);
+  }
   return 0;
 }
 

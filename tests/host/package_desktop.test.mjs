@@ -2,7 +2,8 @@
 // on it: the build fails on any error or warning), unpacked into a temporary root with its own
 // XDG data folder (never the machine's), the desktop's caches made the way the package's
 // triggers make them. A note opened through the desktop entry with
-// "gio open" reaches the running window as a new tab, and so do files given to a second start.
+// "gio open" reaches the running window as a new tab, and so do files given to a second start;
+// the entry's "新建笔记" action gives the running window a new untitled tab.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -137,4 +138,19 @@ test('a note opened from the desktop becomes a tab of the running window', async
   await host.session.waitFor('return window.__test.getTabs().some((t) => t.name === "b.md")', [], 30000);
   assert.deepEqual((await tabNames()).slice(-3), ['桌面打开.mkd', 'a.md', 'b.md']);
   assert.equal(await Promise.race([exited, sleep(5000).then(() => 'still running')]), 0, 'the second start hands over and ends');
+});
+
+test('the desktop entry\'s "新建笔记" gives the running window one more untitled tab, in front', async () => {
+  const entry = fs.readFileSync(path.join(root, `usr/share/applications/${ID}.desktop`), 'utf8');
+  const exec = entry.split('[Desktop Action new-note]')[1].match(/^Exec=(.*)$/m)[1].split(' ');
+  assert.deepEqual(exec, ['scrivlet', '--new-note']);
+  const untitled = 'return window.__test.recovery.tabs().filter((t) => !t.path).length';
+  const before = await host.session.execute(untitled);
+  const second = spawn(exec[0], exec.slice(1), { env: userEnv(), stdio: 'ignore' });
+  const exited = new Promise((r) => second.on('exit', r));
+  await host.session.waitFor(`${untitled} === ${before + 1}`, [], 30000);
+  assert.equal(await Promise.race([exited, sleep(5000).then(() => 'still running')]), 0, 'the second start hands over and ends');
+  // The new tab is the one shown, and no other request came with it.
+  assert.equal(await host.session.execute(untitled), before + 1);
+  assert.deepEqual(await host.session.execute('return [document.title, window.__test.getDoc()]'), ['未命名 - 松窗手账', '']);
 });

@@ -31,6 +31,7 @@ StartupOptions parse_startup_options(std::span<const char* const> args) {
     std::string_view a = args[i] != nullptr ? args[i] : "";
     if (a == "--selftest") options.selftest = true;
     if (a == "--automation") options.automation = true;
+    if (a == "--new-note") options.new_note = true;
     if (a == "--help" || a == "-h") options.help = true;
     if (a == "--version" || a == "-V") options.version = true;
     constexpr std::string_view kPrintToPdf = "--print-to-pdf=";
@@ -43,12 +44,15 @@ StartupOptions parse_startup_options(std::span<const char* const> args) {
 
 std::string usage_text() {
   return "Usage: scrivlet [FILE...]\n"
+         "       scrivlet --new-note\n"
          "       scrivlet --selftest\n"
          "\n"
          "Scrivlet (松窗手账), a local-first Markdown notes editor.\n"
          "\n"
          "  FILE...       notes to open as tabs (paths or file: addresses); when the editor is\n"
          "                already running, they open in its window\n"
+         "  --new-note    open a new untitled note; when the editor is already running, in\n"
+         "                its window, which comes to the front\n"
          "  --selftest    write a report of the page's state to $TMPDIR/dbe-selftest.json\n"
          "  -h, --help    print this help and exit\n"
          "  -V, --version print the version and exit\n"

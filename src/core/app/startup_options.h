@@ -13,6 +13,9 @@ struct StartupOptions {
   bool help = false;        // "--help" or "-h": print usage_text() and end without a window
   bool version = false;     // "--version" or "-V": print version_text() and end without a window
   bool automation = false;  // started by a WebDriver service, which passes "--automation"
+  // "--new-note": a fresh untitled tab. A first start shows one anyway; a later start hands the
+  // request to the running window, which opens one and comes to the front.
+  bool new_note = false;
   // "--print-to-pdf=PATH": under automation, print requests write this PDF file instead of
   // showing the print dialog. Empty when not given.
   std::string print_to_pdf;

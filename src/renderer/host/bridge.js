@@ -119,7 +119,9 @@ function hostBridge() {
     // Files the program is asked to open (command line, desktop, a second start).
     async onOpenFiles(handler) {
       try {
-        const unlisten = await shell().app.onOpenFiles((paths) => handler(Array.isArray(paths) ? paths : []));
+        const unlisten = await shell().app.onOpenFiles((paths, asked) =>
+          handler(Array.isArray(paths) ? paths : [], { newNotes: Number(asked?.newNotes) || 0 }),
+        );
         return typeof unlisten === 'function' ? unlisten : () => {};
       } catch (e) {
         console.error('onOpenFiles failed', e);

@@ -1,6 +1,8 @@
 // Files handed to the program from outside (the command line, the desktop's "open with", a second
 // start of the program) open as tabs in the order given. Files that can't be read are named in a
 // lasting notice, with the host's reason, until the user dismisses it; the others still open.
+// New notes asked for by a later start ("新建笔记" in the desktop's menu) open after the files as
+// fresh untitled tabs, the last one shown.
 import { failureText } from '../common/status_text.js';
 
 const baseName = (path) => String(path).split('/').filter(Boolean).pop() || String(path);
@@ -31,10 +33,11 @@ export async function openPaths(paths, { bridge, docs }) {
 export function wireOpenRequests({ bridge, docs, notify }) {
   let queue = Promise.resolve();
   // Requests arriving while earlier ones still open wait their turn.
-  return bridge.onOpenFiles((paths) => {
+  return bridge.onOpenFiles((paths, { newNotes = 0 } = {}) => {
     queue = queue
       .then(async () => {
         const text = openFailureText(await openPaths(paths, { bridge, docs }));
+        for (let i = 0; i < newNotes; i++) docs.newFile();
         if (text) notify(text);
       })
       .catch((e) => console.error('open files failed', e));

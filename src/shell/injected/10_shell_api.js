@@ -79,9 +79,10 @@
     if (name === 'open-files') {
       if (listeners['open-files'].size === 0) return false;
       const paths = payload && Array.isArray(payload.paths) ? payload.paths : [];
+      const newNotes = payload && Number.isInteger(payload.newNotes) && payload.newNotes > 0 ? payload.newNotes : 0;
       for (const { handler } of [...listeners['open-files']]) {
         try {
-          handler(paths);
+          handler(paths, { newNotes });
         } catch (e) {
           console.error('open-files handler failed', e);
         }

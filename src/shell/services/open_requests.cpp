@@ -16,19 +16,29 @@ void OpenRequests::add(std::vector<std::string> paths) {
   deliver();
 }
 
+void OpenRequests::add_new_note() {
+  ++new_notes_;
+  if (!window_.destroyed()) window_.present();
+  deliver();
+}
+
 void OpenRequests::set_listening(bool listening) {
   listening_ = listening;
   deliver();
 }
 
 void OpenRequests::deliver() {
-  if (!listening_ || queued_.empty() || window_.destroyed()) return;
+  if (!listening_ || (queued_.empty() && new_notes_ == 0) || window_.destroyed()) return;
   std::vector<std::string> paths = std::move(queued_);
   queued_.clear();
-  Json payload = {{"paths", paths}};
-  emit_page_event(window_.web_view(), "open-files", payload, [this, paths](bool taken) {
+  const int new_notes = new_notes_;
+  new_notes_ = 0;
+  Json payload = {{"paths", paths}, {"newNotes", new_notes}};
+  emit_page_event(window_.web_view(), "open-files", payload, [this, paths, new_notes](bool taken) {
     // A page that was not ready keeps them for its next listener.
-    if (!taken) queued_.insert(queued_.begin(), paths.begin(), paths.end());
+    if (taken) return;
+    queued_.insert(queued_.begin(), paths.begin(), paths.end());
+    new_notes_ += new_notes;
   });
 }
 

@@ -1,6 +1,7 @@
 // Files to open as tabs, from the command line or from a later start of the program that
-// handed them over: queued until the page listens for "open-files", then delivered as events
-// ({paths: [...]}) and the window brought to the front.
+// handed them over, and new untitled notes asked for by later starts: queued until the page
+// listens for "open-files", then delivered as events ({paths: [...], newNotes: N}) and the
+// window brought to the front.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -22,6 +23,8 @@ class OpenRequests {
 
   // Paths to open; empty only brings the window to the front.
   void add(std::vector<std::string> paths);
+  // One more new untitled note, opened after the files.
+  void add_new_note();
   // The page starts or stops listening; queued paths go out when it starts.
   void set_listening(bool listening);
 
@@ -32,6 +35,7 @@ class OpenRequests {
   MainWindow& window_;
   bool listening_ = false;
   std::vector<std::string> queued_;
+  int new_notes_ = 0;
   SignalConnection load_signal_;
 };
 

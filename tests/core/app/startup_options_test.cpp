@@ -53,6 +53,19 @@ TEST(StartupOptions, FilesAreTheArgumentsThatAreNoOptions) {
   EXPECT_TRUE(options.selftest);
 }
 
+TEST(StartupOptions, NewNoteIsAFlagNotAFile) {
+  const char* alone[] = {"scrivlet", "--new-note"};
+  const char* with_file[] = {"scrivlet", "--new-note", "/notes/a.md"};
+  const char* plain[] = {"scrivlet", "/notes/a.md"};
+  const char* near[] = {"scrivlet", "--new-note=1", "--newnote"};
+  EXPECT_TRUE(parse_startup_options(alone).new_note);
+  EXPECT_TRUE(parse_startup_options(alone).files.empty());
+  EXPECT_TRUE(parse_startup_options(with_file).new_note);
+  EXPECT_EQ(parse_startup_options(with_file).files, std::vector<std::string>{"/notes/a.md"});
+  EXPECT_FALSE(parse_startup_options(plain).new_note);
+  EXPECT_FALSE(parse_startup_options(near).new_note);
+}
+
 TEST(StartupOptions, HelpAndVersionEndBeforeTheWindow) {
   const char* help[] = {"scrivlet", "a.md", "--help"};
   const char* short_help[] = {"scrivlet", "-h"};
@@ -65,8 +78,8 @@ TEST(StartupOptions, HelpAndVersionEndBeforeTheWindow) {
   EXPECT_EQ(update::five_number_form(app_config::kVersion), app_config::kDisplayVersion);
   EXPECT_EQ(version_text(),
             "Scrivlet (松窗手账) " + std::string(app_config::kDisplayVersion) + "\n");
-  for (const char* needed :
-       {"FILE", "--selftest", "SCRIVLET_UPDATE_SERVER", "SCRIVLET_UPDATE_PUBLIC_KEY"}) {
+  for (const char* needed : {"FILE", "--new-note", "--selftest", "SCRIVLET_UPDATE_SERVER",
+                             "SCRIVLET_UPDATE_PUBLIC_KEY"}) {
     EXPECT_NE(usage_text().find(needed), std::string::npos) << needed;
   }
 }

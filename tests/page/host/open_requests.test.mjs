@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openFailureText, openPaths } from '../../../src/renderer/host/open_requests.js';
+import { openFailureText, openPaths, wireOpenRequests } from '../../../src/renderer/host/open_requests.js';
 
 test('files that cannot be opened are named with the reason, told in Chinese; the rest open in order', async () => {
   const opened = [];
@@ -20,4 +20,33 @@ test('files that cannot be opened are named with the reason, told in Chinese; th
   );
   assert.equal(openFailureText(failures.slice(0, 1)), '无法打开「missing.md」（读取失败: 文件或文件夹不存在）');
   assert.equal(openFailureText([]), null);
+});
+
+test('new notes asked for by later starts open after that request\'s files, each request in turn', async () => {
+  const events = [];
+  let deliver;
+  const bridge = {
+    readFile: async (p) => {
+      if (p.includes('missing')) throw '读取失败: No such file or directory (os error 2)';
+      return 'text';
+    },
+    onOpenFiles: (handler) => {
+      deliver = handler;
+      return () => {};
+    },
+  };
+  const docs = {
+    openFileByPath: async (p) => events.push(`open ${p}`),
+    newFile: () => events.push('new'),
+  };
+  const notices = [];
+  wireOpenRequests({ bridge, docs, notify: (t) => notices.push(t) });
+  deliver(['/n/a.md', '/n/missing.md'], { newNotes: 2 });
+  deliver([], { newNotes: 1 });
+  deliver(['/n/b.md']);
+  for (const end = Date.now() + 10000; events.length < 5 && Date.now() < end; ) {
+    await new Promise((r) => setTimeout(r, 1));
+  }
+  assert.deepEqual(events, ['open /n/a.md', 'new', 'new', 'new', 'open /n/b.md']);
+  assert.deepEqual(notices, ['无法打开「missing.md」（读取失败: 文件或文件夹不存在）']);
 });
