@@ -221,7 +221,7 @@ Result<Json> run_recovery_remove(const CommandArgs& args) {
   return Json(nullptr);
 }
 
-constexpr std::array<HostCommand, 17> kHostCommands{{
+constexpr std::array<HostCommand, 18> kHostCommands{{
     {"list_dir", RunsOn::kFileLane, &run_list_dir},
     {"read_text", RunsOn::kFileLane, &run_read_text},
     {"write_text", RunsOn::kFileLane, &run_write_text},
