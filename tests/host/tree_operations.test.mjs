@@ -1,6 +1,6 @@
 // Notes renamed and moved to the trash from the tree's menu and keys in the real program: the
 // open tab follows a rename, a taken name is refused with nothing changed, and the trash is the
-// desktop's.
+// desktop's. A note dragged onto a folder moves there, and the status bar offers to undo it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -81,4 +81,61 @@ test('a note is renamed with its tab open, a taken name is refused, and it goes 
   assert.equal(await status(), '已移到回收站');
   assert.equal(fs.existsSync(path.join(notes, 'new.md')), false);
   assert.equal(fs.readFileSync(path.join(host.dirs.data, 'Trash', 'files', 'new.md'), 'utf8'), '# old\n');
+});
+
+// Drags the row `from` over the row `onto` and drops it there, with the page's own drag events;
+// answers whether the row took the drag and was marked while the drag was over it.
+const dragOnto = (from, onto) =>
+  page(`const dt = new DataTransfer();
+    const src = document.querySelector(arguments[0]);
+    const dst = document.querySelector(arguments[1]);
+    const fire = (el, type) => { const e = new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }); el.dispatchEvent(e); return e; };
+    fire(src, 'dragstart');
+    const over = fire(dst, 'dragover');
+    const lit = dst.classList.contains('drop-target');
+    if (over.defaultPrevented) fire(dst, 'drop');
+    fire(src, 'dragend');
+    return { took: over.defaultPrevented, lit };`, [from, onto]);
+
+test('a note dragged onto a folder moves there with its tab, and the undo brings it back unless its place is taken', async () => {
+  const s = host.session;
+  fs.writeFileSync(path.join(notes, 'drag.md'), '# drag\n');
+  await page('return window.__test.setNotesFolder(arguments[0])', [notes]);
+  await waitFor(`return !!document.querySelector(${JSON.stringify(row('drag.md'))})`);
+  await s.click(await s.findElement(row('drag.md')));
+  await waitFor('return window.__test.getTabs().some((t) => t.name === "drag.md")');
+  const folderRow = (dir) => `#filetree .tree-row[data-dir="${dir}"]`;
+
+  // Its own folder takes nothing.
+  assert.deepEqual(await dragOnto(row('drag.md'), folderRow(notes)), { took: false, lit: false });
+  assert.ok(fs.existsSync(path.join(notes, 'drag.md')));
+
+  assert.deepEqual(await dragOnto(row('drag.md'), folderRow(path.join(notes, 'sub'))), { took: true, lit: true });
+  await waitFor('return document.getElementById("status-notice")?.textContent === "已移动到「sub」撤销"');
+  assert.equal(fs.readFileSync(path.join(notes, 'sub', 'drag.md'), 'utf8'), '# drag\n');
+  assert.equal(fs.existsSync(path.join(notes, 'drag.md')), false);
+  await waitFor(`return document.querySelector(${JSON.stringify(row('sub/drag.md'))})?.classList.contains('active') === true`);
+  assert.ok(await page('return window.__test.getTabs().some((t) => t.name === "drag.md")'));
+  assert.equal(await page('return document.querySelectorAll("#filetree .drop-target").length'), 0, 'no mark left');
+
+  // Undo brings it back.
+  await s.click(await s.findElement('#status-notice button'));
+  await waitFor('return document.getElementById("stat-save").textContent === "已撤销移动"');
+  assert.equal(fs.readFileSync(path.join(notes, 'drag.md'), 'utf8'), '# drag\n');
+  assert.equal(fs.existsSync(path.join(notes, 'sub', 'drag.md')), false);
+
+  // Moved again, and its old place taken meanwhile: the undo is refused and nothing is replaced.
+  await waitFor(`return !!document.querySelector(${JSON.stringify(row('drag.md'))})`);
+  assert.equal((await dragOnto(row('drag.md'), folderRow(path.join(notes, 'sub')))).took, true);
+  await waitFor('return document.getElementById("status-notice")?.textContent === "已移动到「sub」撤销"');
+  fs.writeFileSync(path.join(notes, 'drag.md'), 'newcomer\n');
+  await s.click(await s.findElement('#status-notice button'));
+  await waitFor('return document.getElementById("stat-save").textContent.includes("已存在同名项目: drag.md")');
+  assert.equal(fs.readFileSync(path.join(notes, 'drag.md'), 'utf8'), 'newcomer\n');
+  assert.equal(fs.readFileSync(path.join(notes, 'sub', 'drag.md'), 'utf8'), '# drag\n');
+
+  // The offer to undo goes by itself after a few seconds.
+  assert.equal((await dragOnto(row('keep.md'), folderRow(path.join(notes, 'sub')))).took, true);
+  await waitFor('return document.getElementById("status-notice")?.textContent === "已移动到「sub」撤销"');
+  await waitFor('return document.getElementById("status-notice").hidden === true', [], 30000);
 });

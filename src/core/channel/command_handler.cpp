@@ -147,6 +147,16 @@ Result<Json> run_rename_entry(const CommandArgs& args) {
   return Json(std::move(renamed).value());
 }
 
+Result<Json> run_move_entry(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  auto folder = args.required_string("folder");
+  if (!folder) return fail(folder.error());
+  auto moved = move_entry(*path, *folder);
+  if (!moved) return fail(moved.error());
+  return Json(std::move(moved).value());
+}
+
 Result<Json> run_trash_entry(const CommandArgs& args) {
   auto path = args.required_string("path");
   if (!path) return fail(path.error());
@@ -211,7 +221,7 @@ Result<Json> run_recovery_remove(const CommandArgs& args) {
   return Json(nullptr);
 }
 
-constexpr std::array<HostCommand, 17> kHostCommands{{
+constexpr std::array<HostCommand, 18> kHostCommands{{
     {"list_dir", RunsOn::kFileLane, &run_list_dir},
     {"read_text", RunsOn::kFileLane, &run_read_text},
     {"write_text", RunsOn::kFileLane, &run_write_text},
@@ -228,6 +238,7 @@ constexpr std::array<HostCommand, 17> kHostCommands{{
     {"create_note", RunsOn::kFileLane, &run_create_note},
     {"create_folder", RunsOn::kFileLane, &run_create_folder},
     {"rename_entry", RunsOn::kFileLane, &run_rename_entry},
+    {"move_entry", RunsOn::kFileLane, &run_move_entry},
     {"trash_entry", RunsOn::kFileLane, &run_trash_entry},
     {"fetch_article", RunsOn::kOwnThread, &run_fetch_article},
     // A large note's entry is flushed to disk without holding up the window; the journal's

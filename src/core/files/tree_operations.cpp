@@ -111,6 +111,27 @@ Result<std::string> rename_entry(const std::string& path, std::string_view typed
   return target;
 }
 
+Result<std::string> move_entry(const std::string& path, const std::string& folder) {
+  std::string from = path;
+  while (from.size() > 1 && from.back() == '/') from.pop_back();
+  if (!exists(from)) return fail("移动失败: " + system_message(ENOENT));
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return fail("移动失败: " + system_message(errno));
+  if (!S_ISDIR(st.st_mode)) return fail("移动失败: " + system_message(ENOTDIR));
+  std::string into = folder;
+  while (into.size() > 1 && into.back() == '/') into.pop_back();
+  if (into == from || into.starts_with(from + "/"))
+    return fail("移动失败: 不能移到自身或其中的文件夹");
+  const std::string name = from.substr(from.rfind('/') + 1);
+  const std::string target = join_path(into, name);
+  if (target == from || parent_of(from) == into) return from;
+  if (rename_no_replace(from, target) != 0) {
+    if (errno == EEXIST) return fail("移动失败: " + std::string(kTaken) + name);
+    return fail("移动失败: " + system_message(errno));
+  }
+  return target;
+}
+
 Status trash_entry(const std::string& path) {
   if (!exists(path)) return fail("移到回收站失败: " + system_message(ENOENT));
   std::unique_ptr<GFile, GObjectUnref> file(g_file_new_for_path(path.c_str()));

@@ -404,7 +404,15 @@ export async function startUp() {
   scrollSync.attach();
   if (settings.mode === 'split') scrollSync.request();
   layout.setSidebarTab('files');
-  const firstTree = installSidebarPanels({ bridge, docs, view, panels, flashStatus, testTarget: window.__test });
+  const firstTree = installSidebarPanels({
+    bridge,
+    docs,
+    view,
+    panels,
+    flashStatus,
+    notice: () => unsaved?.notice ?? null,
+    testTarget: window.__test,
+  });
   lastSession = new LastSession({ store: sessionStore(), docs, tree: panels.tree, enabled: () => !!settings.restoreSession });
   docs.onTabsChanged(() => lastSession.schedule());
   panels.tree.onRootChanged(() => lastSession.schedule());

@@ -26,8 +26,9 @@ function localStore() {
 }
 
 // deps: bridge, docs, view, panels (the application's panel references), flashStatus(msg),
-// testTarget (the page's test object, optional).
-export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, testTarget }) {
+// notice() (the status bar's lasting notice, once made), testTarget (the page's test object,
+// optional).
+export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, notice, testTarget }) {
   const $ = (id) => document.getElementById(id);
 
   const tree = new FileTree($('filetree'), (path) => docs.openFileByPath(path), {
@@ -99,6 +100,7 @@ export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, 
       createNote: (folder, name) => bridge.createNote(folder, name),
       createFolder: (folder, name) => bridge.createFolder(folder, name),
       renameEntry: (path, name) => bridge.renameEntry(path, name),
+      moveEntry: (path, folder) => bridge.moveEntry(path, folder),
       trashEntry: (path) => bridge.trashEntry(path),
       revealItem: (path) => bridge.revealItem(path),
       writeClipboard: (text) => bridge.writeClipboard(text),
@@ -108,10 +110,12 @@ export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, 
     flash: flashStatus,
     openFile: (path) => docs.openFileByPath(path),
     onMoved: followMove,
+    notice,
   });
   const treeMenu = new TreeMenu(document, (action, row) => treeCommands.run(action, row));
   tree.d.onMenu = (row, at) => treeMenu.open(row, at);
   tree.d.onAction = (action, row) => treeCommands.run(action, row);
+  tree.d.onDropMove = (path, folder) => treeCommands.moveInto(path, folder);
   panels.treeCommands = treeCommands;
   $('btn-new-vfolder').addEventListener('click', () => vfolders.startEdit(null, 1));
   new VFolderPicker($('filetree'), store, vfolders, flashStatus);

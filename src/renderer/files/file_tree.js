@@ -8,18 +8,22 @@ import { isComposingKey } from '../common/ime.js';
 import { keyMove, movedPath, parentOf } from './tree_actions.js';
 import { describeHit, folderChain, isInsideRoot, lastSegment, pathSeparator, visibleEntries } from './tree_paths.js';
 import { centredScrollTop, flattenTree, missingListings, revealScrollTop, rowOffsets, visibleRange } from './tree_layout.js';
+import { canDropInto, dropFolderOf } from './tree_drop.js';
 import { emptyState, folderBlock, noteRow, resultRow, rootRow } from './tree_rows.js';
 import { failureOriginal, failureText } from '../common/status_text.js';
 
 export const SEARCH_LIMIT = 300;
 export const DRAG_PATH_TYPE = 'text/x-dbe-path';
+// A folder dragged inside the tree: only the tree takes it, never the editor or a virtual folder.
+export const DRAG_FOLDER_TYPE = 'text/x-scrivlet-tree-folder';
 // The view height assumed while the panel is hidden and has none.
 const FALLBACK_VIEW_HEIGHT = 1000;
 
 export class FileTree {
   // deps: listDir(path) -> Promise<DirEntry[]>, searchFiles(root, query, limit) -> Promise,
   // countEl (the result counter, optional), onMenu(row, {x, y}) for a row's context menu and
-  // onAction(action, row) for F2 and Delete (both optional).
+  // onAction(action, row) for F2 and Delete, onDropMove(path, folder) for an entry dropped on
+  // another folder (all optional).
   constructor(el, onOpen, deps) {
     this.el = el;
     this.onOpen = onOpen;
@@ -53,6 +57,11 @@ export class FileTree {
     if (typeof ResizeObserver === 'function') new ResizeObserver(() => this.paint()).observe(el);
     el.addEventListener('dragstart', (e) => this.onDragStart(e));
     el.addEventListener('dragend', (e) => this.onDragEnd(e));
+    el.addEventListener('dragover', (e) => this.onDragOver(e));
+    el.addEventListener('dragleave', (e) => this.onDragLeave(e));
+    el.addEventListener('drop', (e) => this.onDrop(e));
+    // The entry being dragged inside the tree: { path, isDir }, or null.
+    this.drag = null;
   }
 
   // Runs `fn(path)` whenever the notes folder changes.
@@ -316,13 +325,20 @@ export class FileTree {
   }
 
   // Folders and listings after the entry at `from` became `to` on disk: open folders, the
-  // active mark and the cursor follow it, and the listings that held it are asked again.
+  // active mark and the cursor follow it, and the listings that held it, before and after, are
+  // asked again; the folder it went into opens.
   async applyMove(from, to) {
     const follow = (p) => movedPath(p, from, to) ?? p;
     this.expanded = new Set([...this.expanded].map(follow));
     if (this.activePath) this.activePath = follow(this.activePath);
     if (this.cursor) this.cursor = follow(this.cursor);
     this.forgetBelow(from);
+    const into = parentOf(to);
+    if (into !== parentOf(from)) {
+      this.cache.delete(into);
+      this.shown.delete(into);
+      if (into !== this.rootPath) this.expanded.add(into);
+    }
     await this.relist(parentOf(from));
   }
 
@@ -351,20 +367,74 @@ export class FileTree {
     }
   }
 
+  // A note row carries its path to the virtual folders, the editor and the tree's folders; a
+  // folder row only to the tree's folders.
   onDragStart(e) {
+    const folder = e.target.closest?.('.tree-row[data-dir][draggable="true"]');
+    if (folder && this.el.contains(folder)) {
+      this.drag = { path: folder.dataset.dir, isDir: true };
+      e.dataTransfer.setData(DRAG_FOLDER_TYPE, folder.dataset.dir);
+      e.dataTransfer.effectAllowed = 'move';
+      folder.classList.add('dragging');
+      return;
+    }
     const row = e.target.closest?.('.tree-row[data-file="1"]');
     if (!row) return;
     const path = row.dataset.path;
     e.dataTransfer.setData(DRAG_PATH_TYPE, path);
     e.dataTransfer.setData('text/plain', path);
-    e.dataTransfer.effectAllowed = 'copy';
+    e.dataTransfer.effectAllowed = 'copyMove';
     window.__dragSrcPath = path;
+    this.drag = { path, isDir: false };
     row.classList.add('dragging');
   }
 
   onDragEnd(e) {
     window.__dragSrcPath = null;
+    this.drag = null;
+    this.clearDropMark();
     e.target.closest?.('.tree-row')?.classList.remove('dragging');
+  }
+
+  // The folder a drag over `target` would move the dragged entry into, with its drawn row; null
+  // when the drop would move nothing.
+  dropTargetOf(target) {
+    if (!this.drag || this.query) return null;
+    const el = target?.closest?.('.tree-row');
+    if (!el || !this.el.contains(el)) return null;
+    const folder = dropFolderOf(this.rowOfElement(el)?.row);
+    if (!canDropInto(this.drag.path, this.drag.isDir, folder)) return null;
+    return { folder, el };
+  }
+
+  clearDropMark(except = null) {
+    for (const r of this.el.querySelectorAll('.tree-row.drop-target')) if (r !== except) r.classList.remove('drop-target');
+  }
+
+  onDragOver(e) {
+    const found = this.dropTargetOf(e.target);
+    this.clearDropMark(found?.el);
+    if (!found) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'move';
+    found.el.classList.add('drop-target');
+  }
+
+  onDragLeave(e) {
+    const el = e.target.closest?.('.tree-row');
+    if (el && !el.contains(e.relatedTarget)) el.classList.remove('drop-target');
+  }
+
+  onDrop(e) {
+    const found = this.dropTargetOf(e.target);
+    this.clearDropMark();
+    if (!found) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const { path } = this.drag;
+    this.drag = null;
+    window.__dragSrcPath = null;
+    this.d.onDropMove?.(path, found.folder);
   }
 
   // Searches the notes folder by file name; only the answer to the latest query is shown.

@@ -4,16 +4,20 @@
 // rename through `onMoved(from, to)`.
 import { failureText } from '../common/status_text.js';
 import { lastSegment } from './tree_paths.js';
-import { targetFolder } from './tree_actions.js';
+import { parentOf, targetFolder } from './tree_actions.js';
+import { undoMove } from './tree_drop.js';
 
 export const NEW_NOTE_NAME = '未命名.md';
 export const NEW_FOLDER_NAME = '新建文件夹';
+// How long the status bar offers to undo a move made by dragging.
+export const UNDO_MOVE_MS = 5000;
 
 export class TreeCommands {
   // deps: tree (FileTree), host: { createNote(folder, name), createFolder(folder, name),
-  // renameEntry(path, name), trashEntry(path), revealItem(path), writeClipboard(text) },
-  // prompt(message, value) -> text | null, confirm(message, title) -> Promise<bool>,
-  // flash(message), openFile(path), onMoved(from, to).
+  // renameEntry(path, name), moveEntry(path, folder), trashEntry(path), revealItem(path),
+  // writeClipboard(text) }, prompt(message, value) -> text | null, confirm(message, title) ->
+  // Promise<bool>, flash(message), openFile(path), onMoved(from, to), notice() -> the status
+  // bar's lasting notice ({ show(text, actions, owner), clear(owner) }) or null.
   constructor(deps) {
     this.d = deps;
   }
@@ -55,6 +59,44 @@ export class TreeCommands {
     this.d.onMoved(row.path, to);
     await this.d.tree.applyMove(row.path, to);
     this.d.flash('已重命名');
+  }
+
+  // Moves the entry at `path` into `folder` (a drop in the tree) and offers to undo it for a
+  // few seconds. A failure, such as a name already taken there, is said and changes nothing.
+  async moveInto(path, folder) {
+    try {
+      const to = await this.moveAndFollow(path, folder);
+      if (to === path) return;
+      const name = lastSegment(folder);
+      const notice = this.d.notice?.();
+      if (!notice) {
+        this.d.flash(`已移动到「${name}」`);
+        return;
+      }
+      const owner = { move: to };
+      notice.show(`已移动到「${name}」`, [{ label: '撤销', run: () => this.undoMoveOf(path, to) }], owner);
+      setTimeout(() => notice.clear(owner), UNDO_MOVE_MS);
+    } catch (e) {
+      this.d.flash(failureText(e));
+    }
+  }
+
+  async undoMoveOf(from, to) {
+    const back = undoMove(from, to);
+    try {
+      await this.moveAndFollow(back.path, back.folder);
+      this.d.flash('已撤销移动');
+    } catch (e) {
+      this.d.flash(`无法撤销：${failureText(e)}`);
+    }
+  }
+
+  async moveAndFollow(path, folder) {
+    const to = await this.d.host.moveEntry(path, folder);
+    if (to === path || parentOf(to) === parentOf(path)) return to;
+    this.d.onMoved(path, to);
+    await this.d.tree.applyMove(path, to);
+    return to;
   }
 
   async trash(row) {

@@ -28,7 +28,7 @@ export function rootRow(path, name) {
 // that rows can be drawn a screenful at a time; `inner` is kept for callers that nest.
 export function folderBlock(entry, depth, open, inner = '') {
   const path = escapeHtml(entry.path);
-  return `<div class="tree-node" data-dir="${path}"><div class="tree-row" data-dir="${path}" data-depth="${depth}" ${indent(depth)}><span class="tree-caret${open ? ' open' : ''}">▶</span><span class="tree-icon">${open ? '📂' : '📁'}</span><span class="tree-name">${escapeHtml(entry.name)}</span></div>${open ? inner : ''}</div>`;
+  return `<div class="tree-node" data-dir="${path}"><div class="tree-row" data-dir="${path}" data-depth="${depth}" ${indent(depth)} draggable="true"><span class="tree-caret${open ? ' open' : ''}">▶</span><span class="tree-icon">${open ? '📂' : '📁'}</span><span class="tree-name">${escapeHtml(entry.name)}</span></div>${open ? inner : ''}</div>`;
 }
 
 // A note whose file name is not valid text on disk cannot be named to the host exactly; it is

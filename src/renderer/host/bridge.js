@@ -76,6 +76,7 @@ function hostBridge() {
     createNote: (folder, name) => invoke('create_note', { folder, name }),
     createFolder: (folder, name) => invoke('create_folder', { folder, name }),
     renameEntry: (path, name) => invoke('rename_entry', { path, name }),
+    moveEntry: (path, folder) => invoke('move_entry', { path, folder }),
     trashEntry: (path) => invoke('trash_entry', { path }),
     revealItem: (path) => shell().opener.revealItemInDir(path),
     addRecent: (path) => shell().recent.add(path),
@@ -189,7 +190,7 @@ function previewBridge() {
       throw new Error('浏览器预览模式不支持抓取');
     },
     ...Object.fromEntries(
-      ['createNote', 'createFolder', 'renameEntry', 'trashEntry', 'revealItem'].map((name) => [
+      ['createNote', 'createFolder', 'renameEntry', 'moveEntry', 'trashEntry', 'revealItem'].map((name) => [
         name,
         async () => {
           throw new Error('浏览器预览模式不支持文件操作');

@@ -72,6 +72,34 @@ TEST(TreeOperations, RenamesInPlaceAndRefusesTakenNames) {
   EXPECT_EQ(error_or_path(rename_entry(dir / "c.md", "x/y.md")), "重命名失败: 名称不能包含 /");
 }
 
+TEST(TreeOperations, MovesIntoFoldersWithoutReplacingAnything) {
+  testing::TempDir dir;
+  dir.file("a.md", "A");
+  dir.file("sub/a.md", "taken");
+  dir.file("box/b.md", "B");
+  dir.file("box/inner/c.md", "C");
+  struct Case {
+    std::string path, folder;
+    std::string want;  // the new path, or the failure text
+  } cases[] = {
+      {dir / "a.md", dir / "sub", "移动失败: 已存在同名项目: a.md"},
+      {dir / "a.md", dir.path(), dir / "a.md"},
+      {dir / "box", dir / "box", "移动失败: 不能移到自身或其中的文件夹"},
+      {dir / "box", dir / "box/inner", "移动失败: 不能移到自身或其中的文件夹"},
+      {dir / "gone.md", dir / "sub", "移动失败: No such file or directory (os error 2)"},
+      {dir / "a.md", dir / "a.md", "移动失败: Not a directory (os error 20)"},
+      {dir / "box/b.md", dir.path(), dir / "b.md"},
+      {dir / "box/inner", dir / "sub", dir / "sub/inner"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(error_or_path(move_entry(c.path, c.folder)), c.want) << c.path << " -> " << c.folder;
+  EXPECT_EQ(contents(dir / "a.md"), "A");
+  EXPECT_EQ(contents(dir / "sub/a.md"), "taken");
+  EXPECT_EQ(contents(dir / "b.md"), "B");
+  EXPECT_EQ(contents(dir / "sub/inner/c.md"), "C");
+  EXPECT_FALSE(std::filesystem::exists(dir / "box/b.md"));
+}
+
 TEST(TreeOperations, TrashNeverDeletesOutright) {
   testing::TempDir dir;
   const std::string note = dir.file("old.md", "old");
