@@ -114,6 +114,11 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   if (w->destroyed_) w->destroyed_();
 }
 
+void MainWindow::set_fixed_title(const std::string& title) {
+  title_signal_.disconnect();
+  if (window_ != nullptr) gtk_window_set_title(window_, title.c_str());
+}
+
 void MainWindow::on_page_title(WebKitWebView* view, GParamSpec*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   const char* title = webkit_web_view_get_title(view);

@@ -33,6 +33,9 @@ class MainWindow {
   void evaluate_script(const std::string& script);
   // Destroys the window without asking the page (the close has been decided).
   void destroy();
+  // Names the window `title` from now on: a title the page sets itself is kept, and the native
+  // title no longer follows the page's title.
+  void set_fixed_title(const std::string& title);
 
   // Called on every close request (title-bar button, Alt+F4); answering true lets the window
   // close. Without a handler the window closes.

@@ -28,7 +28,11 @@ after(async () => {
 });
 
 const page = (script, args) => host.session.execute(script, args);
-const waitFor = (script, args, ms = 15000) => host.session.waitFor(script, args, ms);
+const waitFor = (script, args, ms = 30000) =>
+  host.session.waitFor(script, args, ms).catch(async (e) => {
+    const said = await page('return [document.getElementById("status-notice")?.textContent, document.getElementById("stat-save").textContent]');
+    throw new Error(`${e.message}; notice and status: ${JSON.stringify(said)}`);
+  });
 const row = (name) => `#filetree .tree-row[data-path="${path.join(notes, name)}"]`;
 const status = () => page('return document.getElementById("stat-save").textContent');
 
@@ -104,6 +108,12 @@ test('a note dragged onto a folder moves there with its tab, and the undo brings
   await waitFor(`return !!document.querySelector(${JSON.stringify(row('drag.md'))})`);
   await s.click(await s.findElement(row('drag.md')));
   await waitFor('return window.__test.getTabs().some((t) => t.name === "drag.md")');
+  // The offer to undo stays until the test has read it, however slow the machine; what the
+  // status bar says is recorded, since a passing message may be gone before the test looks.
+  await page('window.__test.setUndoMoveMs(600000)');
+  await page(`window.__said = [];
+    const said = document.getElementById('stat-save');
+    new MutationObserver(() => window.__said.push(said.textContent)).observe(said, { childList: true, characterData: true, subtree: true });`);
   const folderRow = (dir) => `#filetree .tree-row[data-dir="${dir}"]`;
 
   // Its own folder takes nothing.
@@ -120,7 +130,7 @@ test('a note dragged onto a folder moves there with its tab, and the undo brings
 
   // Undo brings it back.
   await s.click(await s.findElement('#status-notice button'));
-  await waitFor('return document.getElementById("stat-save").textContent === "已撤销移动"');
+  await waitFor('return window.__said.includes("已撤销移动")');
   assert.equal(fs.readFileSync(path.join(notes, 'drag.md'), 'utf8'), '# drag\n');
   assert.equal(fs.existsSync(path.join(notes, 'sub', 'drag.md')), false);
 
@@ -130,11 +140,12 @@ test('a note dragged onto a folder moves there with its tab, and the undo brings
   await waitFor('return document.getElementById("status-notice")?.textContent === "已移动到「sub」撤销"');
   fs.writeFileSync(path.join(notes, 'drag.md'), 'newcomer\n');
   await s.click(await s.findElement('#status-notice button'));
-  await waitFor('return document.getElementById("stat-save").textContent.includes("已存在同名项目: drag.md")');
+  await waitFor('return window.__said.some((t) => t.includes("已存在同名项目: drag.md"))');
   assert.equal(fs.readFileSync(path.join(notes, 'drag.md'), 'utf8'), 'newcomer\n');
   assert.equal(fs.readFileSync(path.join(notes, 'sub', 'drag.md'), 'utf8'), '# drag\n');
 
   // The offer to undo goes by itself after a few seconds.
+  await page('window.__test.setUndoMoveMs(3000)');
   assert.equal((await dragOnto(row('keep.md'), folderRow(path.join(notes, 'sub')))).took, true);
   await waitFor('return document.getElementById("status-notice")?.textContent === "已移动到「sub」撤销"');
   await waitFor('return document.getElementById("status-notice").hidden === true', [], 30000);

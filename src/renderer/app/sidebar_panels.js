@@ -132,6 +132,11 @@ export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, 
 
   if (testTarget) {
     testTarget.getOutline = () => outline.currentItems().map(({ level, text, line }) => ({ level, text, line }));
+    // How long a move in the tree may be undone (a test sets it, so that a busy machine cannot
+    // close the offer before the test reads it).
+    testTarget.setUndoMoveMs = (ms) => {
+      treeCommands.undoMs = Number(ms);
+    };
   }
 
   const first = bridge.inHost ? tree.render() : tree.setRoot(bridge.mockRoot);

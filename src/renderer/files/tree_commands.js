@@ -20,6 +20,8 @@ export class TreeCommands {
   // bar's lasting notice ({ show(text, actions, owner), clear(owner) }) or null.
   constructor(deps) {
     this.d = deps;
+    // How long the status bar offers to undo a move.
+    this.undoMs = UNDO_MOVE_MS;
   }
 
   async run(action, row) {
@@ -75,7 +77,7 @@ export class TreeCommands {
       }
       const owner = { move: to };
       notice.show(`已移动到「${name}」`, [{ label: '撤销', run: () => this.undoMoveOf(path, to) }], owner);
-      setTimeout(() => notice.clear(owner), UNDO_MOVE_MS);
+      setTimeout(() => notice.clear(owner), this.undoMs);
     } catch (e) {
       this.d.flash(failureText(e));
     }

@@ -137,7 +137,7 @@ void set_decorations(MainWindow& w, const Json& json, const ShellReply& reply) {
 void set_title(MainWindow& w, const Json& json, const ShellReply& reply) {
   auto title = ServiceArgs("window.set_title", json).string("title");
   if (!title) return reply({false, Json(title.error())});
-  gtk_window_set_title(w.window(), title->c_str());
+  w.set_fixed_title(*title);
   reply({true, Json(nullptr)});
 }
 
