@@ -22,6 +22,8 @@ before(async () => {
   desk = await startDesktop();
   host = await startHost({ env: { ...desk.env, LC_ALL: 'C.UTF-8', LANGUAGE: '' } });
   await host.session.waitFor('return !!(window.__test && document.title === "未命名 - 松窗手账")');
+  // The main window by a name of its own (the native title otherwise follows the note).
+  await host.session.shell('window.setTitle', 'Table menu under test');
 });
 after(async () => {
   await host?.close();
@@ -43,7 +45,7 @@ async function shownMenu(timeoutSeconds = 3) {
 // Right-clicks with the real mouse at a point of the page.
 async function rightClick(r) {
   const at = (await host.session.shell('window.innerPosition')).value;
-  await focus(await waitForWindow('松窗手账'));
+  await focus(await waitForWindow('Table menu under test'));
   await xdotool('mousemove', '--sync', Math.round(at.x + r[0]), Math.round(at.y + r[1]));
   await xdotool('click', '3');
   await sleep(500);

@@ -46,7 +46,9 @@ before(async () => {
   }
   host = await startHost({ env });
   await host.session.waitFor('return !!(window.__test && document.title === "未命名 - 松窗手账")');
-  win = await waitForWindow('松窗手账');
+  // The main window by a name of its own (the native title otherwise follows the note).
+  await host.session.shell('window.setTitle', 'Keys under test');
+  win = await waitForWindow('Keys under test');
   // Listens after the key map (same target, later registration): a key the map took arrives
   // here with its default prevented.
   await page(`window.__keysSeen = [];
