@@ -34,7 +34,17 @@ const waitFor = (script, args, ms = 30000) =>
     throw new Error(`${e.message}; notice and status: ${JSON.stringify(said)}`);
   });
 const row = (name) => `#filetree .tree-row[data-path="${path.join(notes, name)}"]`;
-const status = () => page('return document.getElementById("stat-save").textContent');
+// Clicks the element `selector` finds at the moment of the click: the tree draws its rows anew
+// whenever the folder changes on disk, so an element found earlier may be gone by then.
+const clickNow = (selector) =>
+  waitFor('const el = document.querySelector(arguments[0]); if (!el) return false; el.click(); return true;', [selector]);
+// Records every text the status bar's message field shows: a passing message may be gone
+// before a busy machine lets the test look.
+const recordStatus = () =>
+  page(`window.__said = [];
+    const said = document.getElementById('stat-save');
+    new MutationObserver(() => window.__said.push(said.textContent)).observe(said, { childList: true, characterData: true, subtree: true });`);
+const statusSaid = (text) => waitFor('return window.__said.some((t) => t.includes(arguments[0]))', [text]);
 
 // Answers the native text question with `text`.
 async function answerPrompt(text) {
@@ -47,9 +57,10 @@ async function answerPrompt(text) {
 
 test('a note is renamed with its tab open, a taken name is refused, and it goes to the trash', async () => {
   const s = host.session;
+  await recordStatus();
   await page('return window.__test.setNotesFolder(arguments[0])', [notes]);
   await waitFor(`return !!document.querySelector(${JSON.stringify(row('old.md'))})`);
-  await s.click(await s.findElement(row('old.md')));
+  await clickNow(row('old.md'));
   await waitFor('return window.__test.getTabs().some((t) => t.name === "old.md")');
 
   // The row's menu, and a rename through it.
@@ -70,7 +81,7 @@ test('a note is renamed with its tab open, a taken name is refused, and it goes 
   await page('document.getElementById("filetree").focus()');
   await s.sendKeys(await s.findElement('#filetree'), '\uE032'); // F2
   await answerPrompt('keep.md');
-  await waitFor('return document.getElementById("stat-save").textContent === "重命名失败: 已存在同名项目: keep.md"');
+  await statusSaid('重命名失败: 已存在同名项目: keep.md');
   assert.equal(fs.readFileSync(path.join(notes, 'keep.md'), 'utf8'), 'keep\n');
   assert.equal(fs.readFileSync(path.join(notes, 'new.md'), 'utf8'), '# old\n');
 
@@ -82,9 +93,12 @@ test('a note is renamed with its tab open, a taken name is refused, and it goes 
   const ok = dialog.buttons.find((b) => b.name === '确定');
   await clickAt(ok.x, ok.y);
   await waitFor(`return !document.querySelector(${JSON.stringify(row('new.md'))})`);
-  assert.equal(await status(), '已移到回收站');
+  await statusSaid('已移到回收站');
   assert.equal(fs.existsSync(path.join(notes, 'new.md')), false);
   assert.equal(fs.readFileSync(path.join(host.dirs.data, 'Trash', 'files', 'new.md'), 'utf8'), '# old\n');
+  // The open tab is told its note is gone from the disk; the notice is read and put away.
+  await waitFor('return document.getElementById("status-notice")?.textContent.includes("「new.md」已在磁盘上删除")');
+  await clickNow('#status-notice button');
 });
 
 // Drags the row `from` over the row `onto` and drops it there, with the page's own drag events;
@@ -102,18 +116,14 @@ const dragOnto = (from, onto) =>
     return { took: over.defaultPrevented, lit };`, [from, onto]);
 
 test('a note dragged onto a folder moves there with its tab, and the undo brings it back unless its place is taken', async () => {
-  const s = host.session;
   fs.writeFileSync(path.join(notes, 'drag.md'), '# drag\n');
   await page('return window.__test.setNotesFolder(arguments[0])', [notes]);
   await waitFor(`return !!document.querySelector(${JSON.stringify(row('drag.md'))})`);
-  await s.click(await s.findElement(row('drag.md')));
+  await clickNow(row('drag.md'));
   await waitFor('return window.__test.getTabs().some((t) => t.name === "drag.md")');
-  // The offer to undo stays until the test has read it, however slow the machine; what the
-  // status bar says is recorded, since a passing message may be gone before the test looks.
+  // The offer to undo stays until the test has read it, however slow the machine.
   await page('window.__test.setUndoMoveMs(600000)');
-  await page(`window.__said = [];
-    const said = document.getElementById('stat-save');
-    new MutationObserver(() => window.__said.push(said.textContent)).observe(said, { childList: true, characterData: true, subtree: true });`);
+  await recordStatus();
   const folderRow = (dir) => `#filetree .tree-row[data-dir="${dir}"]`;
 
   // Its own folder takes nothing.
@@ -129,8 +139,8 @@ test('a note dragged onto a folder moves there with its tab, and the undo brings
   assert.equal(await page('return document.querySelectorAll("#filetree .drop-target").length'), 0, 'no mark left');
 
   // Undo brings it back.
-  await s.click(await s.findElement('#status-notice button'));
-  await waitFor('return window.__said.includes("已撤销移动")');
+  await clickNow('#status-notice button');
+  await statusSaid('已撤销移动');
   assert.equal(fs.readFileSync(path.join(notes, 'drag.md'), 'utf8'), '# drag\n');
   assert.equal(fs.existsSync(path.join(notes, 'sub', 'drag.md')), false);
 
@@ -139,8 +149,8 @@ test('a note dragged onto a folder moves there with its tab, and the undo brings
   assert.equal((await dragOnto(row('drag.md'), folderRow(path.join(notes, 'sub')))).took, true);
   await waitFor('return document.getElementById("status-notice")?.textContent === "已移动到「sub」撤销"');
   fs.writeFileSync(path.join(notes, 'drag.md'), 'newcomer\n');
-  await s.click(await s.findElement('#status-notice button'));
-  await waitFor('return window.__said.some((t) => t.includes("已存在同名项目: drag.md"))');
+  await clickNow('#status-notice button');
+  await statusSaid('无法撤销：移动失败: 已存在同名项目: drag.md');
   assert.equal(fs.readFileSync(path.join(notes, 'drag.md'), 'utf8'), 'newcomer\n');
   assert.equal(fs.readFileSync(path.join(notes, 'sub', 'drag.md'), 'utf8'), '# drag\n');
 
