@@ -23,6 +23,7 @@
 #include "shell/printing.h"
 #include "shell/relaunch.h"
 #include "shell/selftest_hook.h"
+#include "shell/services/registrations.h"
 #include "shell/shell_services.h"
 #include "shell/single_instance.h"
 #include "shell/window_icon.h"
@@ -131,6 +132,7 @@ int run_window(const StartupOptions& options, SingleInstance* instance) {
   start_selftest_hook(options.selftest, *window);
 
   gtk_main();
+  flush_recent_files();
   if (instance != nullptr) {
     instance->set_open_handler(nullptr);
     instance->set_new_note_handler(nullptr);

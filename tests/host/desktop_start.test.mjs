@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { HOST_BIN, eventually, startHost } from './webdriver.mjs';
+import { HOST_BIN, eventually, hostPids, startHost } from './webdriver.mjs';
 
 test('files named at a first start open as tabs, in order, and join the recent files', async () => {
   const notes = fs.mkdtempSync(path.join(os.tmpdir(), 'scrivlet-cold-'));
@@ -29,12 +29,20 @@ test('files named at a first start open as tabs, in order, and join the recent f
       ['周 记 一.md', spaced],
     ]);
     assert.equal(await host.session.execute('return window.__test.getDoc()'), '# 周记\n');
-    // GTK writes its list in the background, a moment after the notes were added.
-    const list = path.join(host.dirs.data, 'recently-used.xbel');
-    await eventually(() => {
-      const xbel = fs.readFileSync(list, 'utf8');
-      for (const note of [plain, spaced]) assert.ok(xbel.includes(`href="${pathToFileURL(note).href}"`), note);
-    });
+    // Closed at once, before GTK's own timer would write the list: the notes are in it anyway.
+    // The window may be gone before the call can answer.
+    await host.session.shell('window.close').catch(() => {});
+    const program = (pid) => {
+      try {
+        return fs.realpathSync(`/proc/${pid}/exe`) === fs.realpathSync(HOST_BIN);
+      } catch {
+        return false;
+      }
+    };
+    await eventually(() => assert.deepEqual(hostPids(host.dirs.config).filter(program), []));
+    const xbel = fs.readFileSync(path.join(host.dirs.data, 'recently-used.xbel'), 'utf8');
+    for (const note of [plain, spaced]) assert.ok(xbel.includes(`href="${pathToFileURL(note).href}"`), note);
+    assert.match(xbel, /<mime:mime-type type="text\/markdown"\/>/);
   } finally {
     await host.close();
   }

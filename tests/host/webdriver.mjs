@@ -27,7 +27,7 @@ export class WebDriverError extends Error {}
 // Host processes started for one test are known by the private config folder in their
 // environment. A host that outlives its session would keep the test runner waiting on its
 // inherited output, so it is asked to end and, failing that, killed.
-function hostPids(configDir) {
+export function hostPids(configDir) {
   const marker = `XDG_CONFIG_HOME=${configDir}\0`;
   const pids = [];
   for (const pid of fs.readdirSync('/proc')) {

@@ -19,6 +19,8 @@ void register_app_info(ShellOperations& operations);
 void register_opener(ShellOperations& operations);
 // "recent.add": the desktop's recent-files list.
 void register_recent_files(ShellOperations& operations);
+// Writes recent-file entries GTK has not written yet; called once the main loop has ended.
+void flush_recent_files();
 // "fonts.families": the installed font families.
 void register_font_families(ShellOperations& operations);
 void register_file_dialogs(ShellOperations& operations, MainWindow& window);
