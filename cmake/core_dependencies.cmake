@@ -7,10 +7,11 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)
 set(SCRIVLET_CORE_LIBRARIES PkgConfig::GLIB PkgConfig::BROTLI PkgConfig::RE2 PkgConfig::CURL
-    PkgConfig::ICU PkgConfig::SODIUM nlohmann_json::nlohmann_json Threads::Threads)
+    PkgConfig::ICU PkgConfig::SODIUM PkgConfig::ZSTD nlohmann_json::nlohmann_json Threads::Threads)
 
 # The page's base content-security policy lives in one text file, which the browser test lane's
 # server serves as well; the core gets it as a generated header.

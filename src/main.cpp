@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app/startup_options.h"
+#include "core/history/history_commands.h"
 #include "shell/application.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
+  // The note history is trimmed to its budget in the background soon after the start.
+  scrivlet::start_history_upkeep();
   return scrivlet::shell::run_application(options);
 }

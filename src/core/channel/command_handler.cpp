@@ -1,6 +1,9 @@
 #include "core/channel/command_handler.h"
 
 #include <array>
+#include <exception>
+#include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -12,6 +15,8 @@
 #include "core/files/file_commands.h"
 #include "core/files/image_files.h"
 #include "core/files/tree_operations.h"
+#include "core/history/history_commands.h"
+#include "core/history/history_log.h"
 #include "core/recovery/recovery_journal.h"
 #include "core/recovery/recovery_parts.h"
 #include "core/search/search_text_command.h"
@@ -20,6 +25,17 @@ namespace scrivlet {
 namespace {
 
 using Runner = Result<Json> (*)(const CommandArgs&);
+
+// A command that the note history follows (a save, a rename, a move, a trash). It gets the
+// page's event sink, to tell it of a history failure, and may leave work that runs on its lane
+// right after the answer has gone: the page never waits for the history, and the commands
+// queued behind it still see what it recorded.
+struct CommandCall {
+  const CommandArgs& args;
+  const EventSink& events;
+  std::function<void()> after_answer;
+};
+using CallRunner = Result<Json> (*)(CommandCall&);
 
 // Where a command runs. Every file command runs off the window's thread (a slow disk, a FIFO or
 // an endless file must never hold up the window). Those whose order matters run on a lane, one
@@ -35,7 +51,8 @@ enum class RunsOn {
 struct HostCommand {
   std::string_view name;
   RunsOn runs_on;
-  Runner run;
+  Runner run = nullptr;
+  CallRunner run_call = nullptr;  // instead of run
 };
 
 // The lanes live as long as the process: their threads may still be waiting when it exits, so
@@ -72,13 +89,15 @@ Result<Json> run_read_text(const CommandArgs& args) {
   return Json(std::move(text).value());
 }
 
-Result<Json> run_write_text(const CommandArgs& args) {
-  auto path = args.required_string("path");
+Result<Json> run_write_text(CommandCall& call) {
+  auto path = call.args.required_string("path");
   if (!path) return fail(path.error());
-  auto content = args.required_string("content");
+  auto content = call.args.required_string("content");
   if (!content) return fail(content.error());
   Status written = write_text(*path, *content);
   if (!written) return fail(written.error());
+  call.after_answer = [path = std::move(path).value(), content = std::move(content).value(),
+                       events = call.events] { record_saved_note(path, content, events); };
   return Json(nullptr);
 }
 
@@ -137,29 +156,39 @@ Result<Json> run_create_note(const CommandArgs& args) { return run_create_entry(
 
 Result<Json> run_create_folder(const CommandArgs& args) { return run_create_entry(args, true); }
 
-Result<Json> run_rename_entry(const CommandArgs& args) {
-  auto path = args.required_string("path");
+// The history of a renamed or moved note (or of every note in a folder) follows it.
+Result<Json> history_follows(CommandCall& call, const std::string& from, std::string to) {
+  if (to != from) {
+    call.after_answer = [from, to, events = call.events] { follow_moved_entry(from, to, events); };
+  }
+  return Json(std::move(to));
+}
+
+Result<Json> run_rename_entry(CommandCall& call) {
+  auto path = call.args.required_string("path");
   if (!path) return fail(path.error());
-  auto name = args.required_string("name");
+  auto name = call.args.required_string("name");
   if (!name) return fail(name.error());
   auto renamed = rename_entry(*path, *name);
   if (!renamed) return fail(renamed.error());
-  return Json(std::move(renamed).value());
+  return history_follows(call, *path, std::move(renamed).value());
 }
 
-Result<Json> run_move_entry(const CommandArgs& args) {
-  auto path = args.required_string("path");
+Result<Json> run_move_entry(CommandCall& call) {
+  auto path = call.args.required_string("path");
   if (!path) return fail(path.error());
-  auto folder = args.required_string("folder");
+  auto folder = call.args.required_string("folder");
   if (!folder) return fail(folder.error());
   auto moved = move_entry(*path, *folder);
   if (!moved) return fail(moved.error());
-  return Json(std::move(moved).value());
+  return history_follows(call, *path, std::move(moved).value());
 }
 
-Result<Json> run_trash_entry(const CommandArgs& args) {
-  auto path = args.required_string("path");
+// The last text of the note, or of each note in the folder, is kept before it goes.
+Result<Json> run_trash_entry(CommandCall& call) {
+  auto path = call.args.required_string("path");
   if (!path) return fail(path.error());
+  record_before_trash(*path, call.events);
   Status trashed = trash_entry(*path);
   if (!trashed) return fail(trashed.error());
   return Json(nullptr);
@@ -221,10 +250,10 @@ Result<Json> run_recovery_remove(const CommandArgs& args) {
   return Json(nullptr);
 }
 
-constexpr std::array<HostCommand, 18> kHostCommands{{
+constexpr std::array<HostCommand, 24> kHostCommands{{
     {"list_dir", RunsOn::kFileLane, &run_list_dir},
     {"read_text", RunsOn::kFileLane, &run_read_text},
-    {"write_text", RunsOn::kFileLane, &run_write_text},
+    {"write_text", RunsOn::kFileLane, nullptr, &run_write_text},
     {"read_file_base64", RunsOn::kFileLane, &run_read_file_base64},
     // Images beside the notes: read for the preview and exports, written for pastes and drops.
     // An image may be tens of megabytes: read, encoded and flushed on a thread of its own, so
@@ -237,9 +266,16 @@ constexpr std::array<HostCommand, 18> kHostCommands{{
     // The file tree's changes keep their order with the other file commands.
     {"create_note", RunsOn::kFileLane, &run_create_note},
     {"create_folder", RunsOn::kFileLane, &run_create_folder},
-    {"rename_entry", RunsOn::kFileLane, &run_rename_entry},
-    {"move_entry", RunsOn::kFileLane, &run_move_entry},
-    {"trash_entry", RunsOn::kFileLane, &run_trash_entry},
+    {"rename_entry", RunsOn::kFileLane, nullptr, &run_rename_entry},
+    {"move_entry", RunsOn::kFileLane, nullptr, &run_move_entry},
+    {"trash_entry", RunsOn::kFileLane, nullptr, &run_trash_entry},
+    // The note history keeps its order with the writes, renames and moves it follows.
+    {"history_record", RunsOn::kFileLane, &run_history_record},
+    {"history_list", RunsOn::kFileLane, &run_history_list},
+    {"history_read", RunsOn::kFileLane, &run_history_read},
+    {"history_deleted", RunsOn::kFileLane, &run_history_deleted},
+    {"history_restore_deleted", RunsOn::kFileLane, &run_history_restore_deleted},
+    {"history_set_budget", RunsOn::kFileLane, &run_history_set_budget},
     {"fetch_article", RunsOn::kOwnThread, &run_fetch_article},
     // A large note's entry is flushed to disk without holding up the window; the journal's
     // commands keep the order the page sent them in.
@@ -249,9 +285,25 @@ constexpr std::array<HostCommand, 18> kHostCommands{{
     {"recovery_remove", RunsOn::kJournal, &run_recovery_remove},
 }};
 
-// Nothing thrown inside a command may escape: it becomes that request's failure.
-CommandAnswer run_guarded(Runner run, const CommandArgs& args) {
-  return answer_guarded([&] { return run(args); });
+// Nothing thrown inside a command may escape: it becomes that request's failure, and work
+// left for after the answer is dropped with a line in the log.
+void run_guarded(const HostCommand& command, const Json& args, const Responder& respond,
+                 const EventSink& events) {
+  const CommandArgs decoded(command.name, args);
+  if (command.run == nullptr) {
+    CommandCall call{decoded, events, {}};
+    respond(answer_guarded([&] { return command.run_call(call); }));
+    if (!call.after_answer) return;
+    try {
+      call.after_answer();
+    } catch (const std::exception& e) {
+      log_history_problem(std::string(command.name) + ": " + e.what());
+    } catch (...) {
+      log_history_problem(std::string(command.name) + ": internal error");
+    }
+    return;
+  }
+  respond(answer_guarded([&] { return command.run(decoded); }));
 }
 
 }  // namespace
@@ -265,9 +317,7 @@ bool handle_host_command(std::string_view name, const Json& args, const Responde
   }
   for (const HostCommand& command : kHostCommands) {
     if (command.name != name) continue;
-    auto job = [run = command.run, cmd = std::string(command.name), args, respond]() {
-      respond(run_guarded(run, CommandArgs(cmd, args)));
-    };
+    auto job = [&command, args, respond, events]() { run_guarded(command, args, respond, events); };
     switch (command.runs_on) {
       case RunsOn::kCaller:
         job();
