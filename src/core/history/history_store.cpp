@@ -111,11 +111,16 @@ Result<bool> HistoryStore::record(std::string_view requested, std::string_view c
   if (Status made = make_private_folder(blob_dir_); !made) return fail(made.error());
   if (Status stored = put_blob(blob_dir_, hash, content); !stored) return fail(stored.error());
 
-  HistoryVersion version{new_version_id(), now, content.size(), reason, hash};
-  const bool coalesce = reason == VersionReason::kSave && !history.versions.empty() &&
-                        history.versions.back().reason == VersionReason::kSave &&
-                        now >= history.versions.back().time_ms &&
-                        now - history.versions.back().time_ms < kSaveCoalesceMs;
+  HistoryVersion version{new_version_id(), now, content.size(), reason, hash, now};
+  // Saves while typing: the newest save stands for all those made within a minute of the first
+  // of them, and holds the last one's text.
+  bool coalesce = false;
+  if (reason == VersionReason::kSave && !history.versions.empty()) {
+    const HistoryVersion& newest = history.versions.back();
+    coalesce = newest.reason == VersionReason::kSave && now >= newest.since_ms &&
+               now - newest.since_ms < kSaveCoalesceMs;
+    if (coalesce) version.since_ms = newest.since_ms;
+  }
   if (coalesce) {
     history.versions.back() = std::move(version);
   } else {

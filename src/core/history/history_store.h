@@ -22,7 +22,7 @@ namespace scrivlet {
 using HistoryClock = std::function<std::int64_t()>;
 std::int64_t system_time_ms();
 
-// Saves that follow one another within this time keep only the last of them.
+// Saves while typing keep at most one version per this time: the last save of each.
 inline constexpr std::int64_t kSaveCoalesceMs = 60'000;
 
 struct DeletedNote {
@@ -38,8 +38,8 @@ class HistoryStore {
 
   // Records `content` as the newest version of the note at `path`. A content equal to the
   // newest version adds nothing, except that a deletion is marked unless the newest version
-  // already marks it; a save replaces the newest version when that is a save younger than
-  // kSaveCoalesceMs. Answers whether a version was written.
+  // already marks it; a save replaces the newest version when that is a save whose first save
+  // was made less than kSaveCoalesceMs ago. Answers whether a version was written.
   Result<bool> record(std::string_view path, std::string_view content, VersionReason reason);
 
   // The note's versions, newest first; none for a note without history.

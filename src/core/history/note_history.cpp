@@ -24,8 +24,12 @@ std::optional<HistoryVersion> parse_version(const Json& entry) {
   auto why = parse_reason(reason->get_ref<const std::string&>());
   const auto& hash = blob->get_ref<const std::string&>();
   if (!why || !is_hex_name(hash, kBlobHexDigits)) return std::nullopt;
-  return HistoryVersion{id->get<std::string>(), time->get<std::int64_t>(),
-                        bytes->get<std::uint64_t>(), *why, hash};
+  HistoryVersion version{id->get<std::string>(), time->get<std::int64_t>(),
+                         bytes->get<std::uint64_t>(), *why, hash};
+  const auto since = entry.find("since");
+  version.since_ms = since != entry.end() && since->is_number_integer() ? since->get<std::int64_t>()
+                                                                        : version.time_ms;
+  return version;
 }
 
 }  // namespace
@@ -52,11 +56,13 @@ std::optional<VersionReason> parse_reason(std::string_view name) {
 std::string serialize_history(const NoteHistory& history) {
   Json versions = Json::array();
   for (const HistoryVersion& v : history.versions) {
-    versions.push_back(Json{{"id", v.id},
-                            {"time", v.time_ms},
-                            {"bytes", v.bytes},
-                            {"reason", reason_name(v.reason)},
-                            {"blob", v.blob}});
+    Json entry{{"id", v.id},
+               {"time", v.time_ms},
+               {"bytes", v.bytes},
+               {"reason", reason_name(v.reason)},
+               {"blob", v.blob}};
+    if (v.since_ms != v.time_ms) entry["since"] = v.since_ms;
+    versions.push_back(std::move(entry));
   }
   // Paths that are not valid UTF-8 are written with U+FFFD rather than failing.
   return Json{{"path", history.path}, {"versions", std::move(versions)}}.dump(

@@ -26,6 +26,9 @@ struct HistoryVersion {
   std::uint64_t bytes = 0;   // the content's size in UTF-8 bytes
   VersionReason reason = VersionReason::kSave;
   std::string blob;  // the content's hash
+  // For a save: when the first of the saves this version stands for was made. Saves within a
+  // minute of it replace this version; the minute does not start again with each of them.
+  std::int64_t since_ms = 0;
 };
 
 struct NoteHistory {
