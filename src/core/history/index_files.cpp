@@ -37,15 +37,15 @@ LoadedIndex load_index(const std::string& folder, std::string_view key) {
     // Not a regular file or far too large: nothing of ours.
     loaded.state =
         error.kind == ReadError::Kind::kSystem ? IndexState::kUnreadable : IndexState::kDamaged;
-    loaded.problem = file + ": " + error.message;
-    log_history_problem(loaded.problem);
+    loaded.problem = error.message;
+    log_history_problem(file + ": " + error.message);
     return loaded;
   }
   auto parsed = parse_history(text);
   if (!parsed) {
     loaded.state = IndexState::kDamaged;
-    loaded.problem = file + ": " + parsed.error();
-    log_history_problem(loaded.problem);
+    loaded.problem = parsed.error();
+    log_history_problem(file + ": " + parsed.error());
     return loaded;
   }
   if (parsed->skipped > 0) {

@@ -21,7 +21,7 @@ enum class IndexState {
 struct LoadedIndex {
   IndexState state = IndexState::kMissing;
   NoteHistory history;
-  std::string problem;
+  std::string problem;  // why it could not be read, for the page (the log names the file)
 };
 
 std::string index_file_name(std::string_view key);

@@ -8,7 +8,7 @@
   const call = (name, args) => host.invoke(name, args === undefined ? {} : args);
   const opts = (o) => (o && typeof o === 'object' ? o : {});
 
-  const listeners = { 'close-requested': new Set(), 'drag-drop': new Set(), 'fs-change': new Set(), 'open-files': new Set(), 'text-search': new Set() };
+  const listeners = { 'close-requested': new Set(), 'drag-drop': new Set(), 'fs-change': new Set(), 'open-files': new Set(), 'text-search': new Set(), 'history-failed': new Set() };
 
   // Adds a listener; answers a Promise of the function that removes it. The shell learns that the
   // page listens when the first listener comes and the last one goes. The listener is in place
@@ -89,7 +89,7 @@
       }
       return true;
     }
-    if (name === 'drag-drop' || name === 'fs-change' || name === 'text-search') {
+    if (name === 'drag-drop' || name === 'fs-change' || name === 'text-search' || name === 'history-failed') {
       for (const { handler } of [...listeners[name]]) {
         try {
           handler({ event: name, payload });
@@ -213,6 +213,8 @@
       onChange: (handler) => listen('fs-change', handler),
       // Batches of a full-text search (the host command search_text): { id, notes }.
       onTextSearch: (handler) => listen('text-search', handler),
+      // The note history could not be written (the save itself went on): { message }.
+      onHistoryFailed: (handler) => listen('history-failed', handler),
     }),
     app: Object.freeze({
       getName: () => call('app.name'),

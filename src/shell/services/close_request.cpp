@@ -113,13 +113,14 @@ void CloseRequest::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
 namespace scrivlet::shell {
 namespace {
 
-// The events a page may listen to. File drops, changes on disk and full-text search results are
-// delivered whether or not it listens.
+// The events a page may listen to. File drops, changes on disk, full-text search results and
+// failures of the note history are delivered whether or not it listens.
 constexpr std::string_view kCloseRequested = "close-requested";
 constexpr std::string_view kDragDrop = "drag-drop";
 constexpr std::string_view kOpenFiles = "open-files";
 constexpr std::string_view kFsChange = "fs-change";
 constexpr std::string_view kTextSearch = "text-search";
+constexpr std::string_view kHistoryFailed = "history-failed";
 
 void listen(CloseRequest& close_request, OpenRequests& open_requests, std::string_view operation,
             bool on, const Json& json, const ShellReply& reply) {
@@ -130,7 +131,8 @@ void listen(CloseRequest& close_request, OpenRequests& open_requests, std::strin
     close_request.set_listening(on);
   } else if (*event == kOpenFiles) {
     open_requests.set_listening(on);
-  } else if (*event != kDragDrop && *event != kFsChange && *event != kTextSearch) {
+  } else if (*event != kDragDrop && *event != kFsChange && *event != kTextSearch &&
+             *event != kHistoryFailed) {
     return reply({false, Json(args.invalid("event", "unknown event \"" + *event + "\"").message)});
   }
   reply({true, Json(nullptr)});
