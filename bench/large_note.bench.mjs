@@ -4,12 +4,10 @@
 //   - the first full preview of 1 MB: first paint of the visible part and the longest frame gap
 //     while the rest is put in (and typing goes on);
 //   - a 10 MB note: opening, scrolling and typing;
-//   - a note of one long paragraph (single line breaks only): its first preview, and typing;
-//   - launch to ready against Chromium opening the same page.
+//   - a note of one long paragraph (single line breaks only): its first preview, and typing.
+// (Launch to ready is in launch.bench.mjs.)
 // Each figure is printed next to a reference measured in the same run. Prints figures only.
 import { startHost } from '../tests/host/webdriver.mjs';
-import { buildPage, launch, serve } from '../tests/browser/page_server.mjs';
-import fs from 'node:fs';
 import { sampleNote } from './sample_note.mjs';
 
 const note = (bytes) => sampleNote(bytes) + '结尾的一行。\n';
@@ -227,40 +225,3 @@ try {
 } finally {
   await host.close();
 }
-
-// Launch to ready: the program against Chromium opening the same page folder.
-const launches = [];
-for (let i = 0; i < 3; i++) {
-  const t0 = performance.now();
-  const again = await startHost();
-  await again.session.waitFor('return !!(window.__test && document.title === "未命名 - 松窗手账")', [], 30000);
-  launches.push(performance.now() - t0);
-  await again.close();
-}
-const dir = buildPage();
-const { server, url } = await serve(dir);
-const chromium = [];
-try {
-  for (let i = 0; i < 3; i++) {
-    const t0 = performance.now();
-    const { context, userDir } = await launch();
-    try {
-      const page = await context.newPage();
-      await page.goto(url);
-      await page.waitForFunction(() => !!(window.__test && document.title === '未命名 - 松窗手账'), null, { timeout: 30000 });
-      chromium.push(performance.now() - t0);
-    } finally {
-      await context.close();
-      fs.rmSync(userDir, { recursive: true, force: true });
-    }
-  }
-} finally {
-  server.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-}
-console.log(`launch to ready (median of 3, driver start-up included): program ${ms(pct(launches, 0.5))} ms   Chromium, same page ${ms(pct(chromium, 0.5))} ms`);
-const sizes = ['bundle.js', 'mermaid.js', 'bundle.css'].map((name) => {
-  const file = `${process.env.BUILD_DIR || 'build'}/page/${name}`;
-  return fs.existsSync(file) ? `${name} ${(fs.statSync(file).size / 1024).toFixed(0)} KB` : `${name} missing`;
-});
-console.log(`page assets: ${sizes.join(', ')}`);

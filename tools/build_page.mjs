@@ -1,8 +1,10 @@
 // Builds the page folder that the asset packer compiles into the executable:
-//   bundle.js   - every page module and library, bundled by esbuild from app/app.js
-//   bundle.css  - styles.css, themes.css, brand.css, brand/tokens.css, the feature folders' sheets
-//                 and KaTeX's style sheet with every font embedded as base64 WOFF2, in that order
-//                 (the fonts are packed this once)
+//   bundle.js   - the page's entry module, bundled by esbuild from app/app.js: what the first
+//                 frame needs; chunks/*.js hold what it loads on first use (ES modules)
+//   bundle.css  - styles.css, themes.css, brand.css, brand/tokens.css and the feature folders'
+//                 sheets, in that order
+//   katex.css   - KaTeX's style sheet with every font embedded as base64 WOFF2 (the fonts are
+//                 packed this once), loaded with KaTeX
 //   mermaid.js  - the diagram library, loaded by the page only when a note first has a diagram
 //   bundled-packages.json - the npm packages inside bundle.js and mermaid.js: name, version, licence
 //   and a copy of each source file (index.html, the separate modules, style sheets, images).
@@ -51,7 +53,7 @@ copyTree(srcDir, outDir);
 
 
 // Feature folders (panels, dialogs, tools, ...) may carry their own sheets; they follow the base
-// sheets in path order, before KaTeX's.
+// sheets in path order.
 function featureSheets(dir, rel = '') {
   const found = [];
   for (const entry of fs.readdirSync(path.join(dir, rel), { withFileTypes: true })) {
@@ -66,23 +68,31 @@ const sheets = ['styles.css', 'themes.css', 'brand.css', 'brand/tokens.css', ...
 const combined = sheets
   .filter((name) => fs.existsSync(path.join(outDir, name)))
   .map((name) => `/* ${name} */\n` + fs.readFileSync(path.join(outDir, name), 'utf8'))
-  .concat(`/* katex */\n${katexFontsCss()}`)
   .join('\n');
 fs.writeFileSync(path.join(outDir, 'bundle.css'), combined);
+// KaTeX's sheet goes with KaTeX, which the page loads on first use (markdown/render_libraries.js).
+fs.writeFileSync(path.join(outDir, 'katex.css'), katexFontsCss());
 
 // Every source file the page's scripts were bundled from (for the list of bundled packages).
 const bundledInputs = [];
 
 const entry = path.join(srcDir, 'app/app.js');
 if (fs.existsSync(entry)) {
+  // ES modules with code splitting: bundle.js holds what the first frame needs; what the page
+  // imports with import() (the code and formula libraries, the EPUB archive reader, ...) goes
+  // into chunks/ and loads on first use.
   const main = await esbuild.build({
-    entryPoints: [entry],
+    entryPoints: { bundle: entry },
     bundle: true,
-    format: 'iife',
+    format: 'esm',
+    splitting: true,
     minify: true,
     target: ['es2020'],
     legalComments: 'none',
-    outfile: path.join(outDir, 'bundle.js'),
+    outdir: outDir,
+    chunkNames: 'chunks/[name]-[hash]',
+    // The moment the page's script starts to run, for the start-up benchmark's breakdown.
+    banner: { js: 'try{performance.mark("scrivlet-bundle")}catch{}' },
     logLevel: 'warning',
     metafile: true,
   });

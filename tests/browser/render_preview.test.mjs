@@ -18,12 +18,14 @@ after(async () => {
   await env?.close();
 });
 
-// Puts `text` in the editor, renders at once and waits for the diagrams.
+// Puts `text` in the editor, renders at once and waits for the render (after the code and formula
+// libraries, on first use) and the diagrams.
 async function show(page, text) {
   await page.evaluate(async (t) => {
     const r = window.__render;
     r.setDoc(t);
     r.preview.renderNow();
+    await r.preview.settled();
     await r.preview.diagrams;
   }, text);
 }

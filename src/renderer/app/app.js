@@ -10,7 +10,7 @@ import { PageLayout } from '../workspace/layout.js';
 import { installKeymap, isMacPlatform } from '../workspace/keymap.js';
 import { Preview } from '../preview/preview.js';
 import { warmUpPreview } from '../preview/preview_warmup.js';
-import { renderMarkdownBlock } from '../markdown/markdown.js';
+import { loadRenderLibraries, renderMarkdownBlock } from '../markdown/markdown.js';
 import { ScrollSync } from '../preview/scroll_sync.js';
 import { ViewModes, Divider } from '../workspace/view_modes.js';
 import { ThemeManager } from '../theme/theme.js';
@@ -38,6 +38,9 @@ import { installPalette } from '../palette/palette_setup.js';
 import { installPaletteTestHooks } from '../testing/palette_hooks.js';
 import { installLocalImages } from '../preview/local_images.js';
 import { installImagePaste } from '../editor/image_paste.js';
+import { markReadyAfterNextFrame, stage } from '../common/ready_mark.js';
+
+stage('script');
 
 const $ = (id) => document.getElementById(id);
 
@@ -394,6 +397,7 @@ function registerQuitConfirmation() {
 }
 
 export async function startUp() {
+  stage('startup');
   settings = loadSettings();
   layout.applyViewState(settings);
   // Persists too, so the stored record is written back merged and a bad stored value is
@@ -460,11 +464,16 @@ export async function startUp() {
     notify: (text) => unsaved.notice.show(text, [{ label: '知道了', run() {} }], 'open-files'),
   });
   renderPreviewNow();
+  stage('preview');
   updateStats();
   updateCursorPos();
   startClipboardCapture(document, panels.clipboard, settings);
   view.focus();
-  warmUpPreview({ doc: document, renderBlock: renderMarkdownBlock });
+  // Once the first frame is painted: the code and formula libraries, then the preview's warm-up.
+  markReadyAfterNextFrame()
+    .then(() => loadRenderLibraries())
+    .then(() => warmUpPreview({ doc: document, renderBlock: renderMarkdownBlock }))
+    .catch((err) => console.error('code and formula libraries not loaded:', err));
   const restoring = unsaved.restore();
   await firstTree;
   await restoring;

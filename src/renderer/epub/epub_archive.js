@@ -2,7 +2,6 @@
 // text or as a data address, with every inflated entry capped in size and all of them together
 // capped, and the data addresses of resources kept so that turning pages does not inflate the
 // same images and style sheets again.
-import JSZip from 'jszip';
 import { candidatePaths, dataUri, mediaTypeOf } from './epub_paths.js';
 
 export const TOO_LARGE = 'EPUB 文件过大或已损坏';
@@ -23,6 +22,8 @@ export class EpubArchive {
   // Opens the archive from bytes. Fails with the archive library's own message for a file that is
   // not a zip archive, and with TOO_LARGE for one whose entries add up beyond the caps.
   static async open(bytes, limits = {}) {
+    // The archive reader loads with the first book.
+    const { default: JSZip } = await import('jszip');
     const zip = await JSZip.loadAsync(bytes);
     const archive = new EpubArchive(zip, { ...DEFAULT_LIMITS, ...limits });
     if (Object.keys(zip.files).length > archive.limits.entries) throw new EpubArchiveError(TOO_LARGE);

@@ -5,7 +5,7 @@
 //   const exports = wireExportAndPrint({ view, docs, previewElement: $('preview'), bridge,
 //     layout, flash: flashStatus, actions });
 //   // adds actions.exportHtml, actions.exportPrintHtml, actions.print
-import { renderMarkdown, renderMermaid } from '../markdown/markdown.js';
+import { loadRenderLibraries, renderMarkdown, renderMermaid } from '../markdown/markdown.js';
 import { failureText } from '../common/status_text.js';
 import { cleanExportHtml, freshBodyHtml } from './export_body.js';
 import { exportForPdf, exportHtmlFile } from './exporter.js';
@@ -52,6 +52,7 @@ export function wireExportAndPrint({ view, docs, previewElement, bridge, layout,
   async function bodyHtml() {
     const tab = docs.activeTab();
     if (tab?.epub) return cleanExportHtml(previewElement.innerHTML, window);
+    await loadRenderLibraries();
     const html = await freshBodyHtml(view.state.doc.toString(), { renderMarkdown, renderMermaid, win: window });
     // Images beside the note travel inside the file, so that it stands alone.
     return embedLocalImages(html, { notePath: tab?.path ?? null, win: window });

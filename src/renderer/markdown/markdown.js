@@ -17,8 +17,7 @@
 import { Lexer, Marked } from 'marked';
 import markedFootnote from 'marked-footnote';
 import markedCjkFriendly from 'marked-cjk-friendly';
-import hljs from 'highlight.js';
-import katex from 'katex';
+import { renderLibraries } from './render_libraries.js';
 import DOMPurify from 'dompurify';
 import { blockPieces, codeRenderer, escapeHtml, markdownExtensions, mayBeSetextHeading } from './markdown_syntax.js';
 import { OPENERS_AT_LINE_END, countOf, hasOpener, inlineInSegments } from './markdown_inline_segments.js';
@@ -27,6 +26,14 @@ import { parkLocalImageSource } from './local_image_paths.js';
 import { fallbackHtml, fallbackNodes, tooComplex, withinBudget } from './markdown_budget.js';
 
 export { renderMermaid, initMermaid } from './markdown_mermaid.js';
+export { loadRenderLibraries, needsRenderLibraries } from './render_libraries.js';
+
+// highlight.js as the code renderer asks it, through the libraries loaded on first use: before
+// they are in, no language is known and code is drawn without colours.
+const HIGHLIGHTER = {
+  getLanguage: (name) => renderLibraries()?.hljs.getLanguage(name),
+  highlight: (source, options) => renderLibraries().hljs.highlight(source, options),
+};
 
 const KATEX_OPTIONS = {
   throwOnError: false,
@@ -81,7 +88,7 @@ export function markdownParser(sink) {
     {
       ...DIALECT,
       extensions: markdownExtensions(sink),
-      renderer: { code: codeRenderer(hljs) },
+      renderer: { code: codeRenderer(HIGHLIGHTER) },
       // (false: the parser's own reading; nothing: not a setext heading.)
       tokenizer: { lheading: (src) => (mayBeSetextHeading(src) ? false : undefined) },
     },
@@ -158,8 +165,11 @@ export function lexInPieces(parser, text) {
   return lexer.tokens;
 }
 
-// Formula HTML by KaTeX, or the error span when KaTeX throws.
+// Formula HTML by KaTeX, or the error span when KaTeX throws; the source text, marked as waiting,
+// when KaTeX is not loaded yet.
 export function formulaHtml(tex, display) {
+  const katex = renderLibraries()?.katex;
+  if (!katex) return `<span class="katex-pending">${escapeHtml(tex)}</span>`;
   try {
     return katex.renderToString(tex, { ...KATEX_OPTIONS, displayMode: display });
   } catch (err) {
@@ -225,7 +235,8 @@ export function createMarkdownRenderer(win) {
   const typeset = new Map();
   const sink = (tex, display) => {
     const key = `%%KATEX_${nonce}_${store.length}%%`;
-    const cacheKey = (display ? 'D' : 'I') + tex;
+    // (Formulas drawn as source text while KaTeX is not loaded are kept apart.)
+    const cacheKey = (renderLibraries() ? '' : 'P') + (display ? 'D' : 'I') + tex;
     let html = typeset.get(cacheKey);
     if (html === undefined) {
       html = formulaHtml(tex, display);

@@ -17,6 +17,8 @@
 //   on every document change: preview.schedule();   tab switch, theme, start-up: preview.renderNow();
 import {
   inlineClosed as defaultInlineClosed,
+  loadRenderLibraries,
+  needsRenderLibraries,
   renderMarkdownBlock as defaultRenderBlock,
   renderMermaid as defaultRenderMermaid,
 } from '../markdown/markdown.js';
@@ -66,6 +68,7 @@ export class Preview {
       renderMermaid = defaultRenderMermaid,
       delay = PREVIEW_DELAY_MS,
       scroller = undefined,
+      libraries = renderBlock === defaultRenderBlock ? { needed: needsRenderLibraries, load: loadRenderLibraries } : null,
     },
   ) {
     if (!element) throw new Error('Preview needs its element');
@@ -96,6 +99,9 @@ export class Preview {
     // Settles when the latest render has put the whole note in (tests and benchmarks wait).
     this.rendered = Promise.resolve();
     this.drawDiagrams = renderMermaid;
+    // The code and formula libraries load on first use: a render that needs them waits for them.
+    this.libraries = libraries;
+    this.librariesWait = null;
     this.delay = delay;
     this.timer = null;
     this.idle = 0; // the idle callback that lets the hidden blocks follow the note
@@ -143,6 +149,10 @@ export class Preview {
       // Those who follow the note's pauses (the outline) still hear of this one.
       this.onRendered?.();
       return false;
+    }
+    if (this.libraries?.needed(this.readText())) {
+      this.waitForLibraries();
+      return true;
     }
     this.cancelFollow();
     this.stale = false;
@@ -201,6 +211,28 @@ export class Preview {
     if (win?.requestAnimationFrame) win.requestAnimationFrame(measure);
     else setTimeout(measure, 0);
     return true;
+  }
+
+  // Renders once the code and formula libraries are in: until then the preview keeps what it
+  // shows (drawing code without colours and formulas as source, only to draw them again a moment
+  // later, would make the pane jump). Should they fail to load, the preview renders without them.
+  waitForLibraries() {
+    this.stale = true;
+    if (this.librariesWait) return;
+    this.superseded?.();
+    const wait = this.libraries
+      .load()
+      .catch((err) => {
+        console.error('code and formula libraries not loaded:', err);
+        this.libraries = null;
+      })
+      .then(() => {
+        this.librariesWait = null;
+        if (this.stale && this.timer === null) this.renderNow();
+        return this.rendered === wait ? undefined : this.rendered;
+      });
+    this.librariesWait = wait;
+    this.rendered = wait;
   }
 
   // The note as one string, with "\n" line breaks.

@@ -8,7 +8,7 @@
 //     preview,                     // Preview (optional): previewSettled()
 //   });
 // Optional deps: renderMarkdown (defaults to markdown.js's), doc (defaults to document).
-import { renderMarkdown as pageRenderMarkdown } from '../markdown/markdown.js';
+import { loadRenderLibraries, renderMarkdown as pageRenderMarkdown } from '../markdown/markdown.js';
 import { BASE_COLORS, CUSTOM_COLOR_KEYS } from '../theme/theme_colors.js';
 
 // Counts of the rendered parts that the test object reports for a Markdown text.
@@ -35,8 +35,10 @@ export function installRenderTestHooks(target, deps) {
   // slice by slice).
   if (preview) target.previewSettled = () => preview.settled().then(() => true);
 
-  // Renders off screen: the HTML goes into a detached element, nothing is drawn.
-  target.renderStats = (md) => {
+  // Renders off screen: the HTML goes into a detached element, nothing is drawn. (Answers a
+  // promise: the rendering libraries load on first use.)
+  target.renderStats = async (md) => {
+    if (renderMarkdown === pageRenderMarkdown) await loadRenderLibraries();
     const holder = doc.createElement('div');
     holder.innerHTML = renderMarkdown(md);
     const stats = {};

@@ -7,6 +7,10 @@ import { buildDocument, exportForPdf, exportHtmlFile } from '../../../src/render
 import { exportBaseName, htmlExportName, printExportName } from '../../../src/renderer/export/file_names.js';
 import { cleanExportHtml, freshBodyHtml } from '../../../src/renderer/export/export_body.js';
 import { createMarkdownRenderer } from '../../../src/renderer/markdown/markdown.js';
+import { loadRenderLibraries } from '../../../src/renderer/markdown/render_libraries.js';
+
+// (The code and formula libraries load on first use; these renders need them.)
+await loadRenderLibraries();
 
 const styleOf = (html) => /<style>\n([\s\S]*?)\n<\/style>/.exec(html)[1];
 const rule = (html, selector) => styleOf(html).split('\n').find((r) => r.startsWith(`${selector}{`));

@@ -6,6 +6,10 @@ import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 import { createMarkdownRenderer, inlineClosed } from '../../../src/renderer/markdown/markdown.js';
 import { LIMITS, TOO_COMPLEX, tooComplex } from '../../../src/renderer/markdown/markdown_budget.js';
+import { loadRenderLibraries } from '../../../src/renderer/markdown/render_libraries.js';
+
+// (The code and formula libraries load on first use; these renders need them.)
+await loadRenderLibraries();
 
 const { window } = new JSDOM('<!doctype html><html><body></body></html>');
 const render = createMarkdownRenderer(window);

@@ -6,6 +6,10 @@ import { JSDOM } from 'jsdom';
 import { createMarkdownRenderer, formulaHtml } from '../../../src/renderer/markdown/markdown.js';
 import { matchInlineFormula, matchBlockFormula } from '../../../src/renderer/markdown/markdown_syntax.js';
 import { wrapMedia, mediaKindOfLink } from '../../../src/renderer/markdown/markdown_media.js';
+import { loadRenderLibraries } from '../../../src/renderer/markdown/render_libraries.js';
+
+// (The code and formula libraries load on first use; these renders need them.)
+await loadRenderLibraries();
 
 const { window } = new JSDOM('<!doctype html><html><body></body></html>');
 const render = createMarkdownRenderer(window);

@@ -5,6 +5,10 @@ import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 import { createMarkdownRenderer } from '../../../src/renderer/markdown/markdown.js';
 import { WARMUP_BLOCKS, warmUpPreview } from '../../../src/renderer/preview/preview_warmup.js';
+import { loadRenderLibraries } from '../../../src/renderer/markdown/render_libraries.js';
+
+// (The code and formula libraries load on first use; these renders need them.)
+await loadRenderLibraries();
 
 function page() {
   const { window } = new JSDOM('<!doctype html><html><body><main id="app">编辑器</main></body></html>');

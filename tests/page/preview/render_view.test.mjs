@@ -85,7 +85,7 @@ test('pane offsets', () => {
   assert.equal(lineShare(7, 7, 7), 0, 'a block of one line');
 });
 
-function previewPage(text = () => '# x') {
+function previewPage(text = () => '# x', libraries = null) {
   const { window } = new JSDOM('<!doctype html><body><article id="preview" class="markdown-body other"></article></body>');
   const element = window.document.getElementById('preview');
   const renders = [];
@@ -100,9 +100,57 @@ function previewPage(text = () => '# x') {
       return { fragment, crossRefs: false, leaks: false };
     },
     renderMermaid: async () => {},
+    libraries,
   });
   return { element, preview, renders };
 }
+
+test('a render that needs the code and formula libraries waits for them, once, and then renders the latest text', async () => {
+  let arrive = null;
+  let loads = 0;
+  let ready = false;
+  const libraries = {
+    needed: (md) => !ready && md.includes('$'),
+    load: () => {
+      loads++;
+      return new Promise((resolve) => {
+        arrive = () => {
+          ready = true;
+          resolve();
+        };
+      });
+    },
+  };
+  let text = 'plain';
+  const { preview, renders, element } = previewPage(() => text, libraries);
+  assert.equal(preview.renderNow(), true);
+  assert.deepEqual(renders, ['plain'], 'a text without formulas or code renders at once');
+
+  text = '$x$';
+  preview.renderNow();
+  let settled = false;
+  preview.settled().then(() => (settled = true));
+  text = '$x$ and more';
+  preview.renderNow();
+  await new Promise((r) => setTimeout(r, 0));
+  assert.deepEqual([renders.length, loads, settled], [1, 1, false], 'nothing drawn, one load, not settled');
+  assert.equal(element.textContent, 'plain', 'the pane keeps what it showed');
+  arrive();
+  await preview.settled();
+  assert.equal(settled, true);
+  assert.deepEqual(renders.slice(1), ['$x$ and more']);
+
+  // Libraries that fail to load: the preview renders without them rather than never.
+  const failing = previewPage(() => '$y$', { needed: () => true, load: () => Promise.reject(new Error('gone')) });
+  const logged = mock.method(console, 'error', () => {});
+  try {
+    failing.preview.renderNow();
+    await failing.preview.settled();
+  } finally {
+    logged.mock.restore();
+  }
+  assert.deepEqual(failing.renders, ['$y$']);
+});
 
 test('typing re-renders once after a 90 ms pause', () => {
   mock.timers.enable({ apis: ['setTimeout'] });
