@@ -172,6 +172,9 @@ const steps = (runs) => {
     .join(' |');
 };
 console.log(`  program from exec (ms): ${steps(program.again)}`);
+// The slowest start of the program, step by step: an outlier shows where it lost its time.
+const slowest = [...program.fresh, ...program.again].sort((a, b) => b.total - a.total)[0];
+console.log(`  program, slowest start (ms): ${steps([slowest])}`);
 console.log(`  Chromium from exec (ms): ${steps(browser.again)}`);
 const sizes = fs
   .readdirSync(`${process.env.BUILD_DIR || 'build'}/page`)
