@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libbrotli-dev brotli libre2-dev libcurl4-openssl-dev libicu-dev
-  nlohmann-json3-dev libsodium-dev libzstd-dev libgtest-dev libgmock-dev libfontconfig-dev
+  nlohmann-json3-dev libsodium-dev libzstd-dev libqpdf-dev unicode-data libgtest-dev libgmock-dev libfontconfig-dev
   xvfb xauth xdotool xclip x11-utils imagemagick librsvg2-bin
   chromium poppler-utils ripgrep
   python3 fonts-noto-cjk fonts-noto-color-emoji dbus-x11 at-spi2-core pandoc

@@ -4,8 +4,11 @@
 #include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "core/print/pdf_text_layer.h"
 #include "shell/gobject_ptr.h"
 
 namespace scrivlet::shell {
@@ -15,10 +18,57 @@ void on_failed(WebKitPrintOperation*, GError* error, gpointer) {
   g_warning("printing failed: %s", error != nullptr ? error->message : "unknown");
 }
 
-void on_finished(WebKitPrintOperation* operation, gpointer) {
-  g_signal_handlers_disconnect_by_func(operation, reinterpret_cast<gpointer>(&on_finished),
-                                       nullptr);
+// A PDF a print operation writes: where the printer writes it, and where it goes once its text
+// layer is mended (empty: it stays where it was written).
+struct PdfOutput {
+  std::string written;
+  std::string target;
+  bool failed = false;
+};
+
+void delete_output(gpointer data, GClosure*) { delete static_cast<PdfOutput*>(data); }
+
+void on_output_failed(WebKitPrintOperation*, GError*, gpointer data) {
+  static_cast<PdfOutput*>(data)->failed = true;
+}
+
+// The printed PDF names some glyphs by the wrong characters (ideographs as radicals); they are
+// mended before the file is put in place, so a finished file is whole and reads right. A file
+// that cannot be mended is kept as printed.
+void place_pdf(const PdfOutput& output) {
+  if (output.failed || !g_file_test(output.written.c_str(), G_FILE_TEST_IS_REGULAR)) return;
+  if (auto mended = print::mend_pdf_text_layer(output.written); !mended) {
+    g_warning("%s", mended.error().c_str());
+  }
+  if (!output.target.empty() && std::rename(output.written.c_str(), output.target.c_str()) != 0) {
+    g_warning("cannot move the printed PDF to %s", output.target.c_str());
+  }
+}
+
+void on_finished(WebKitPrintOperation* operation, gpointer data) {
+  if (data != nullptr) {
+    place_pdf(*static_cast<PdfOutput*>(data));
+    g_signal_handlers_disconnect_by_func(operation, reinterpret_cast<gpointer>(&on_output_failed),
+                                         data);
+  }
+  // A failure is followed by "finished" more than once, so the reference is dropped on the first
+  // and the handlers go with it (the output with the last of them).
+  g_signal_handlers_disconnect_by_func(operation, reinterpret_cast<gpointer>(&on_finished), data);
   g_object_unref(operation);
+}
+
+// Printing goes on after the request is answered: the operation keeps itself alive until it has
+// finished ("finished" follows a failure too), and then puts `output`, if any, in place.
+void keep_until_finished(WebKitPrintOperation* operation, std::unique_ptr<PdfOutput> output) {
+  g_object_ref(operation);
+  if (!output) {
+    g_signal_connect(operation, "finished", G_CALLBACK(&on_finished), nullptr);
+    return;
+  }
+  PdfOutput* data = output.release();
+  g_signal_connect(operation, "failed", G_CALLBACK(&on_output_failed), data);
+  g_signal_connect_data(operation, "finished", G_CALLBACK(&on_finished), data, &delete_output,
+                        GConnectFlags{});
 }
 
 // A4 paper with the document's margins: 18 mm at the top and bottom, 16 mm at the sides. The web
@@ -62,23 +112,33 @@ std::string file_printer_name() {
 }
 
 // Printed to `path` as PDF. GTK's file printer is named in the user's language, so its name is
-// looked up through GTK's own translations.
+// looked up through GTK's own translations. The printer writes a sibling file, which becomes
+// `path` once printing has finished and its text layer is mended.
 bool print_to_file(WebKitPrintOperation* operation, const std::string& path) {
-  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  auto output = std::make_unique<PdfOutput>(PdfOutput{path + ".printing", path});
+  GCharPtr uri(g_filename_to_uri(output->written.c_str(), nullptr, nullptr));
   if (!uri) return false;
   GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
   gtk_print_settings_set_printer(settings.get(), file_printer_name().c_str());
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
   webkit_print_operation_set_print_settings(operation, settings.get());
-  // Printing goes on after the request is answered: the operation keeps itself alive until
-  // it has finished ("finished" follows a failure too).
-  // A failure is followed by "finished" more than once, so the reference is dropped on the first
-  // and the handler goes with it.
-  g_object_ref(operation);
-  g_signal_connect(operation, "finished", G_CALLBACK(&on_finished), nullptr);
+  keep_until_finished(operation, std::move(output));
   webkit_print_operation_print(operation);
   return true;
+}
+
+// The PDF file the dialog's choices print to, if they print to one: the file printer's output
+// in PDF (its default format).
+std::unique_ptr<PdfOutput> dialog_pdf_output(WebKitPrintOperation* operation) {
+  GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
+  if (settings == nullptr) return nullptr;
+  const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+  const char* format = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT);
+  if (uri == nullptr || (format != nullptr && std::strcmp(format, "pdf") != 0)) return nullptr;
+  std::string path = take_string(g_filename_from_uri(uri, nullptr, nullptr));
+  if (path.empty()) return nullptr;
+  return std::make_unique<PdfOutput>(PdfOutput{std::move(path), {}});
 }
 
 struct PrintJob {
@@ -90,7 +150,11 @@ struct PrintJob {
 // after the page's request has been answered, never from inside the request.
 gboolean run_dialog(gpointer data) {
   std::unique_ptr<PrintJob> job(static_cast<PrintJob*>(data));
-  webkit_print_operation_run_dialog(job->operation.get(), job->parent);
+  WebKitPrintOperation* operation = job->operation.get();
+  if (webkit_print_operation_run_dialog(operation, job->parent) ==
+      WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+    keep_until_finished(operation, dialog_pdf_output(operation));
+  }
   return G_SOURCE_REMOVE;
 }
 

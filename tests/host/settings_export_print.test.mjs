@@ -14,9 +14,6 @@ import { answerSaveChooser, sleep, startDesktop } from './shell_desktop.mjs';
 // A 2 × 2 red PNG, so the note's image needs no file next to it.
 const PNG =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEX/AAAZ4gk3AAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC';
-// The PDF's text layer maps shared glyphs back to the first code point that has them, so some
-// ideographs come out as Kangxi radicals; the extracted text is NFKC-normalised before it is
-// compared, and the marker avoids radicals that NFKC leaves alone (such as 风).
 const MARKER = '松涛入窗独有的一句话';
 const RICH_NOTE = [
   '# 富文本导出',
@@ -227,7 +224,7 @@ test('printing writes a PDF with only the sheet, inside the page margins', async
   for (;;) {
     if (fs.existsSync(pdf()) && fs.statSync(pdf()).size > 0) {
       try {
-        text = execFileSync('pdftotext', ['-layout', pdf(), '-'], { encoding: 'utf8' }).normalize('NFKC');
+        text = execFileSync('pdftotext', ['-layout', pdf(), '-'], { encoding: 'utf8' });
         if (text.includes(MARKER)) break;
       } catch {
         /* still being written */
