@@ -6,11 +6,14 @@
 #include "core/protocol/asset_table.h"
 #include "core/protocol/page_protocol.h"
 #include "shell/gobject_ptr.h"
+#include "shell/page_scheme_tickets.h"
 
 namespace scrivlet::shell {
 namespace {
 
 void serve_request(WebKitURISchemeRequest* request, gpointer) {
+  // One-time file addresses are answered apart; no other path ever reads from disk.
+  if (serve_ticket_request(request)) return;
   const gchar* raw_path = webkit_uri_scheme_request_get_path(request);
   std::string key = resolve_asset_key(raw_path != nullptr ? raw_path : "",
                                       [](std::string_view k) { return find_asset(k) != nullptr; });

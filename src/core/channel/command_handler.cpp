@@ -14,6 +14,7 @@
 #include "core/common/result.h"
 #include "core/files/file_commands.h"
 #include "core/files/image_files.h"
+#include "core/files/ticket_reads.h"
 #include "core/files/tree_operations.h"
 #include "core/history/history_commands.h"
 #include "core/history/history_log.h"
@@ -107,6 +108,19 @@ Result<Json> run_read_file_base64(const CommandArgs& args) {
   auto b64 = read_file_base64(*path);
   if (!b64) return fail(b64.error());
   return Json(std::move(b64).value());
+}
+
+// Large notes and books: the bytes wait behind a one-time address of the page protocol.
+Result<Json> run_read_text_url(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  return read_text_url(*path, file_tickets());
+}
+
+Result<Json> run_read_file_url(const CommandArgs& args) {
+  auto path = args.required_string("path");
+  if (!path) return fail(path.error());
+  return read_file_url(*path, file_tickets());
 }
 
 Result<Json> run_read_image(const CommandArgs& args) {
@@ -250,11 +264,13 @@ Result<Json> run_recovery_remove(const CommandArgs& args) {
   return Json(nullptr);
 }
 
-constexpr std::array<HostCommand, 24> kHostCommands{{
+constexpr std::array<HostCommand, 26> kHostCommands{{
     {"list_dir", RunsOn::kFileLane, &run_list_dir},
     {"read_text", RunsOn::kFileLane, &run_read_text},
     {"write_text", RunsOn::kFileLane, nullptr, &run_write_text},
     {"read_file_base64", RunsOn::kFileLane, &run_read_file_base64},
+    {"read_text_url", RunsOn::kFileLane, &run_read_text_url},
+    {"read_file_url", RunsOn::kFileLane, &run_read_file_url},
     // Images beside the notes: read for the preview and exports, written for pastes and drops.
     // An image may be tens of megabytes: read, encoded and flushed on a thread of its own, so
     // that the images of a preview load side by side.

@@ -26,28 +26,36 @@ constexpr std::array<std::string_view, 10> kRemovedElements{{
     R"((?is)<button[\s\S]*?</button>)",
 }};
 
-constexpr std::string_view kPre = R"((?is)<pre[^>]*>([\s\S]*?)</pre>)";
-constexpr std::string_view kCode = R"((?is)<code[^>]*>([\s\S]*?)</code>)";
-constexpr std::array<std::string_view, 6> kHeadings{{
-    R"((?is)<h1[^>]*>([\s\S]*?)</h1>)",
-    R"((?is)<h2[^>]*>([\s\S]*?)</h2>)",
-    R"((?is)<h3[^>]*>([\s\S]*?)</h3>)",
-    R"((?is)<h4[^>]*>([\s\S]*?)</h4>)",
-    R"((?is)<h5[^>]*>([\s\S]*?)</h5>)",
-    R"((?is)<h6[^>]*>([\s\S]*?)</h6>)",
+// Element rules: the pattern is the opening tag, then the content "([\s\S]*?)", then the
+// closing tag, as in "(?is)<pre[^>]*>([\s\S]*?)</pre>"; they are kept in their two parts, which
+// replace_elements joins.
+struct Element {
+  std::string_view open;
+  std::string_view close;
+};
+
+constexpr Element kPre{R"((?is)<pre[^>]*>)", "</pre>"};
+constexpr Element kCode{R"((?is)<code[^>]*>)", "</code>"};
+constexpr std::array<Element, 6> kHeadings{{
+    {R"((?is)<h1[^>]*>)", "</h1>"},
+    {R"((?is)<h2[^>]*>)", "</h2>"},
+    {R"((?is)<h3[^>]*>)", "</h3>"},
+    {R"((?is)<h4[^>]*>)", "</h4>"},
+    {R"((?is)<h5[^>]*>)", "</h5>"},
+    {R"((?is)<h6[^>]*>)", "</h6>"},
 }};
 
-// Inline marks: the pattern and the marker written on both sides of the inner text.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kInlineMarks{{
-    {R"((?is)<(?:strong|b)[^>]*>([\s\S]*?)</(?:strong|b)>)", "**"},
-    {R"((?is)<(?:em|i)[^>]*>([\s\S]*?)</(?:em|i)>)", "*"},
-    {R"((?is)<(?:del|s)[^>]*>([\s\S]*?)</(?:del|s)>)", "~~"},
+// Inline marks: the element and the marker written on both sides of the inner text.
+constexpr std::array<std::pair<Element, std::string_view>, 3> kInlineMarks{{
+    {{R"((?is)<(?:strong|b)[^>]*>)", "</(?:strong|b)>"}, "**"},
+    {{R"((?is)<(?:em|i)[^>]*>)", "</(?:em|i)>"}, "*"},
+    {{R"((?is)<(?:del|s)[^>]*>)", "</(?:del|s)>"}, "~~"},
 }};
 
 constexpr std::string_view kImage = R"((?is)<img[^>]*?src=["']([^"']+)["'][^>]*?>)";
-constexpr std::string_view kLink = R"((?is)<a[^>]*?href=["']([^"']+)["'][^>]*>([\s\S]*?)</a>)";
-constexpr std::string_view kListItem = R"((?is)<li[^>]*>([\s\S]*?)</li>)";
-constexpr std::string_view kQuote = R"((?is)<blockquote[^>]*>([\s\S]*?)</blockquote>)";
+constexpr Element kLink{R"((?is)<a[^>]*?href=["']([^"']+)["'][^>]*>)", "</a>"};
+constexpr Element kListItem{R"((?is)<li[^>]*>)", "</li>"};
+constexpr Element kQuote{R"((?is)<blockquote[^>]*>)", "</blockquote>"};
 
 // Table cells, paragraphs, breaks and the like, then every tag that is left.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kStructureRewrites{{
@@ -87,9 +95,17 @@ std::string replace_literal(std::string_view text, std::string_view from, std::s
   return out;
 }
 
-// Applies one element rule in place.
+// Applies one rule in place.
 Status rewrite(std::string& text, std::string_view pattern, const Rewrite& fn) {
   auto next = replace_each(text, pattern, fn);
+  if (!next) return fail(next.error());
+  text = std::move(next).value();
+  return ok_status();
+}
+
+// Applies one element rule in place.
+Status rewrite(std::string& text, const Element& element, const Rewrite& fn) {
+  auto next = replace_elements(text, element.open, element.close, fn);
   if (!next) return fail(next.error());
   text = std::move(next).value();
   return ok_status();

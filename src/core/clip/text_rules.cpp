@@ -79,6 +79,58 @@ Result<std::string> replace_each(std::string_view text, std::string_view pattern
   return out;
 }
 
+Result<std::string> replace_elements(std::string_view text, std::string_view head,
+                                     std::string_view close, const Rewrite& rewrite) {
+  const std::string whole = std::string(head) + R"(([\s\S]*?))" + std::string(close);
+  auto element = cached_pattern(whole);
+  if (!element) return fail(element.error());
+  auto opening = cached_pattern(head);
+  if (!opening) return fail(opening.error());
+  const re2::RE2& element_re = **element;
+  const re2::RE2& opening_re = **opening;
+  // Group 0 and the opening tag's own groups.
+  const int head_count = opening_re.NumberOfCapturingGroups() + 1;
+  std::vector<re2::StringPiece> head_pieces(static_cast<std::size_t>(head_count));
+  std::vector<std::string_view> groups(head_pieces.size() + 1);
+  re2::StringPiece subject(text.data(), text.size());
+
+  std::string out;
+  std::size_t search_from = 0;
+  std::size_t copied = 0;
+  re2::StringPiece match;
+  // The closing tag never matches empty, so neither does an element: each match moves on.
+  while (search_from < text.size() &&
+         element_re.Match(subject, search_from, subject.size(), re2::RE2::UNANCHORED, &match, 1)) {
+    const auto start = static_cast<std::size_t>(match.data() - text.data());
+    const std::size_t end = start + match.size();
+    // The closing tag is the match's end: "</" appears in it only at its start.
+    const std::size_t close_at = text.substr(0, end).rfind("</");
+    if (close_at == std::string_view::npos || close_at < start) {
+      return fail("element pattern without a closing tag: " + whole);
+    }
+    // The element's parse takes the opening tag of highest priority that leaves room for this
+    // closing tag (one of higher priority would have ended the match at this closing tag
+    // already), which is the opening pattern's own first match within [start, close_at).
+    if (!opening_re.Match(subject, start, close_at, re2::RE2::ANCHOR_START, head_pieces.data(),
+                          head_count)) {
+      return fail("element pattern whose opening tag does not match: " + whole);
+    }
+    groups[0] = text.substr(start, end - start);
+    for (std::size_t g = 1; g < head_pieces.size(); ++g) groups[g] = view_of(head_pieces[g]);
+    const auto content_from =
+        static_cast<std::size_t>(head_pieces[0].data() - text.data()) + head_pieces[0].size();
+    groups.back() = text.substr(content_from, close_at - content_from);
+    auto replacement = rewrite(MatchGroups(groups));
+    if (!replacement) return fail(replacement.error());
+    out.append(text.substr(copied, start - copied));
+    out.append(*replacement);
+    copied = end;
+    search_from = end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
 Result<std::string> replace_all(std::string_view text, std::string_view pattern,
                                 std::string_view replacement) {
   return replace_each(text, pattern,

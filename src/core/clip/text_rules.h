@@ -24,6 +24,14 @@ using Rewrite = std::function<Result<std::string>(MatchGroups)>;
 Result<std::string> replace_each(std::string_view text, std::string_view pattern,
                                  const Rewrite& rewrite);
 
+// The same as replace_each with the pattern HEAD + "([\s\S]*?)" + CLOSE, for an element: HEAD
+// matches the opening tag (it may hold groups) and CLOSE is a closing tag "</...>" without
+// groups. The groups are those of that pattern: HEAD's, then the element's content. Matches are
+// found without capturing, and the groups are read from the opening tag alone, so a long element
+// costs no more than a scan of it.
+Result<std::string> replace_elements(std::string_view text, std::string_view head,
+                                     std::string_view close, const Rewrite& rewrite);
+
 // Every match replaced by `replacement`, taken literally.
 Result<std::string> replace_all(std::string_view text, std::string_view pattern,
                                 std::string_view replacement);

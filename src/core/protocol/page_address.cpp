@@ -20,4 +20,8 @@ bool page_navigation_allowed(std::string_view uri) {
   return is_index_document_address(uri) || uri == "about:srcdoc";
 }
 
+bool is_own_page_request(std::string_view shown_uri, std::optional<std::string_view> origin) {
+  return is_index_document_address(shown_uri) && (!origin || *origin == kPageOrigin);
+}
+
 }  // namespace scrivlet

@@ -2,6 +2,7 @@
 // the command channel's check of who is asking.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace scrivlet {
@@ -17,5 +18,9 @@ bool is_index_document_address(std::string_view uri);
 // "about:srcdoc" for frames with inline content. Everything else, other page-protocol addresses
 // and "about:blank" included, would unload the page.
 bool page_navigation_allowed(std::string_view uri);
+
+// Whether a request of the page protocol comes from the application's own page: the web view
+// shows the index document, and the request names no origin (a same-origin fetch) or the page's.
+bool is_own_page_request(std::string_view shown_uri, std::optional<std::string_view> origin);
 
 }  // namespace scrivlet

@@ -11,6 +11,7 @@
 namespace scrivlet {
 
 inline constexpr std::string_view kPageScheme = "scrivlet";
+inline constexpr std::string_view kPageOrigin = "scrivlet://localhost";
 inline constexpr std::string_view kPageStartUri = "scrivlet://localhost/index.html";
 
 // The policy the page runs under; the shell appends its own script digests to it.

@@ -2,6 +2,7 @@
 // shell's dialogs, opener and window services. In an ordinary browser (no command object) it
 // answers from an in-memory notes folder so that the interface can be clicked through.
 import { createMockFolder } from './mock_notes.js';
+import { fetchTicket, textFromAnswer } from './ticket_reads.js';
 
 const hostObject = typeof window !== 'undefined' ? window.scrivletHost : undefined;
 const inHost = !!(hostObject && typeof hostObject.invoke === 'function');
@@ -20,6 +21,8 @@ function shell() {
 }
 
 const invoke = (name, args) => hostObject.invoke(name, args);
+// The page's own origin as written in addresses ("scrivlet://localhost").
+const ticketOptions = () => ({ origin: `${window.location.protocol}//${window.location.host}` });
 
 // Window operations never fail towards their caller; failures go to the console.
 async function windowCall(label, run) {
@@ -54,8 +57,9 @@ function hostBridge() {
         return () => {};
       }
     },
-    readFile: (path) => invoke('read_text', { path }),
-    readBinary: async (path) => base64ToBytes(await invoke('read_file_base64', { path })),
+    // A note as `read_text` answers it; a large one crosses as bytes through a one-time address.
+    readFile: async (path) => textFromAnswer(await invoke('read_text_url', { path }), ticketOptions()),
+    readBinary: async (path) => fetchTicket((await invoke('read_file_url', { path })).url, ticketOptions()),
     writeFile: (path, content) => invoke('write_text', { path, content }),
     pickFile: () => shell().dialog.open({ multiple: false, directory: false, filters: [MARKDOWN_OPEN_FILTER] }),
     pickFolder: () => shell().dialog.open({ multiple: false, directory: true }),

@@ -115,6 +115,12 @@ export function installTestApi(target, deps) {
     renderPreviewNow: () => deps.renderPreviewNow(),
     getTabs: () => docs.tabs.map((t) => ({ name: t.name, dirty: t.dirty })),
     openFileByPath: (path) => docs.openFileByPath(path).then((tab) => !!tab),
+    // The host's reads as the page makes them: a note's text, a file's bytes as SHA-256 hex.
+    readNote: (path) => bridge.readFile(String(path)),
+    async readBinaryDigest(path) {
+      const digest = await crypto.subtle.digest('SHA-256', await bridge.readBinary(String(path)));
+      return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
+    },
     openSettings: () => deps.openSettings(),
     setEditBar: (open) => layout.setEditBar(open),
     editBarOpen: () => layout.editBarOpen(),

@@ -134,6 +134,45 @@ TEST(ClipTextRules, ReplaceAllIsLiteralAndLeftToRight) {
   }
 }
 
+// Elements found without capturing answer the groups the whole pattern would, on the openings
+// that need no word boundary (a body or br tag taken for b), openings whose attribute holds "</"
+// or ">", nesting, case, unclosed elements and elements spanning lines.
+TEST(ClipTextRules, ElementsMatchTheirWholePattern) {
+  const Rewrite show = [](MatchGroups g) -> Result<std::string> {
+    std::string out = "{";
+    for (std::string_view part : g)
+      out += std::to_string(part.size()) + ":" + std::string(part) + "|";
+    return out + "}";
+  };
+  struct Rule {
+    const char* open;
+    const char* close;
+  } rules[] = {
+      {R"((?is)<(?:strong|b)[^>]*>)", "</(?:strong|b)>"},
+      {R"((?is)<a[^>]*?href=["']([^"']+)["'][^>]*>)", "</a>"},
+      {R"((?is)<li[^>]*>)", "</li>"},
+  };
+  const char* texts[] = {
+      "<body><p>x</p><b>bold</b> and <STRONG class=k>strong</Strong></body>",
+      "<br><blockquote>q</blockquote> tail </b>",
+      "<a href=\"x\" title='</a>'>link</a> <a data-x=\">\" href='y'>two</a>",
+      "<a href=\"a>b\">t</a><a href=''>empty</a><a name=n>no href</a> <a href=\"z\">",
+      "<li>one<li>two</li>\n<link rel=x>\n<li>three\n</li>",
+      "<b><b>nested</b></b> <b>unclosed",
+      "",
+      "plain text, no tags",
+  };
+  for (const Rule& rule : rules) {
+    const std::string whole = std::string(rule.open) + R"(([\s\S]*?))" + rule.close;
+    for (const char* text : texts) {
+      auto expected = replace_each(text, whole, show);
+      auto got = replace_elements(text, rule.open, rule.close, show);
+      ASSERT_TRUE(expected && got) << whole;
+      EXPECT_EQ(*got, *expected) << whole << " on " << text;
+    }
+  }
+}
+
 TEST(ClipTextRules, TrimAndCollapseUseUnicodeWhiteSpace) {
   struct Case {
     std::string text;

@@ -44,5 +44,27 @@ TEST(PageAddress, CommandsComeOnlyFromTheIndexDocument) {
   EXPECT_FALSE(is_page_protocol_address("scrivlet"));
 }
 
+TEST(PageAddress, FileTicketsGoOnlyToTheOwnPage) {
+  struct Case {
+    const char* shown;
+    const char* origin;  // null: the request names none
+    bool allowed;
+  } cases[] = {
+      {"scrivlet://localhost/index.html", nullptr, true},
+      {"scrivlet://localhost/index.html#x", "scrivlet://localhost", true},
+      {"scrivlet://localhost/index.html", "null", false},  // a sandboxed frame
+      {"scrivlet://localhost/index.html", "https://example.org", false},
+      {"scrivlet://localhost/index.html", "scrivlet://localhost.evil", false},
+      {"scrivlet://localhost/export.html", nullptr, false},
+      {"about:blank", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const auto origin =
+        c.origin != nullptr ? std::optional<std::string_view>(c.origin) : std::nullopt;
+    EXPECT_EQ(is_own_page_request(c.shown, origin), c.allowed)
+        << c.shown << " " << (c.origin != nullptr ? c.origin : "(none)");
+  }
+}
+
 }  // namespace
 }  // namespace scrivlet
