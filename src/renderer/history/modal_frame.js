@@ -47,12 +47,16 @@ export function buildModalFrame(doc, { id, title, boxClass, buttons = [], onClos
   root.addEventListener('mousedown', (e) => {
     if (e.target === root) onClose();
   });
-  root.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape' && !isComposingKey(e)) {
-      e.stopPropagation();
+  // On the document: the focus may be anywhere (the tab's editor) while the frame is shown.
+  doc.addEventListener(
+    'keydown',
+    (e) => {
+      if (root.hidden || e.key !== 'Escape' || isComposingKey(e)) return;
+      e.preventDefault();
       onClose();
-    }
-  });
+    },
+    true,
+  );
   doc.body.append(root);
   return { root, body, sub, buttons: made };
 }
