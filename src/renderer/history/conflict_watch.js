@@ -38,7 +38,7 @@ export class ConflictWatch {
   buildStatus() {
     const bar = this.doc.getElementById('statusbar');
     const el = this.doc.createElement('span');
-    el.id = 'stat-conflict';
+    el.id = 'status-conflict';
     el.className = 'stat-conflict';
     el.hidden = true;
     const text = this.doc.createElement('span');
