@@ -94,7 +94,7 @@ function hostBridge() {
     // Local history of the notes: `name` is "list", "read", "record", "deleted",
     // "restore_deleted" or "set_budget" (failures start with "版本历史失败: ").
     history: (name, args) => invoke(`history_${name}`, args),
-    onHistoryFailed: (handler) => listenShell('history', 'onFailed', handler),
+    onHistoryFailed: (handler) => listenShell('fs', 'onHistoryFailed', handler),
     revealItem: (path) => shell().opener.revealItemInDir(path),
     addRecent: (path) => shell().recent.add(path),
     // {text, secret} (text null when there is none or it is secret), or null when unreadable.
