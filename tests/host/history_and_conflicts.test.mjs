@@ -47,9 +47,17 @@ test('versions from saves and a deletion outside are listed, and the oldest is r
 
   await save('第一稿\n');
   await waitFor('return window.__test.history.versions(arguments[0]).then((v) => v.length === 1)', [note]);
-  // Another program deletes the note: the page keeps the text it knew from disk.
-  fs.rmSync(note);
-  await waitFor('return window.__test.history.versions(arguments[0]).then((v) => v.length === 2)', [note]);
+  // Another program deletes the note: the page keeps the text it knew from disk. Until the
+  // shell's watch of the note is in place a deletion goes unheard, so the note is put back and
+  // deleted again until the page has seen it.
+  const deadline = Date.now() + 30000;
+  let seen = false;
+  do {
+    fs.rmSync(note, { force: true });
+    seen = await waitFor('return window.__test.history.versions(arguments[0]).then((v) => v.length === 2)', [note], 3000).catch(() => false);
+    if (!seen) fs.writeFileSync(note, '第一稿\n');
+  } while (!seen && Date.now() < deadline);
+  assert.ok(seen, 'the deletion was heard');
   await waitFor('return window.__test.getTabs().some((t) => t.name === "周记.md" && t.dirty)');
   await save('第三稿\n');
   await waitFor('return window.__test.history.versions(arguments[0]).then((v) => v.length === 3)', [note]);
