@@ -22,7 +22,7 @@ test('Ctrl+Shift+P opens the palette with every command; arrows wrap; Escape clo
   const page = await env.open();
   await page.keyboard.press('Control+Shift+P');
   await page.waitForFunction(() => document.activeElement?.id === 'palette-input');
-  assert.equal(await page.$$eval('#palette-list .pal-row', (r) => r.length), 54);
+  assert.equal(await page.$$eval('#palette-list .pal-row', (r) => r.length), 57);
   assert.equal(await activeLabel(page), '新建文件');
   await page.keyboard.press('ArrowUp');
   assert.equal(await activeLabel(page), '检查更新', 'ArrowUp on the first row goes to the last');
@@ -74,5 +74,5 @@ test('the mouse picks rows; running the palette command keeps it open', async ()
   assert.equal(await page.evaluate(() => window.__test.paletteIsOpen()), true);
   assert.equal(await page.$eval('#palette-input', (e) => e.value), '');
 
-  assert.equal(await page.evaluate(() => window.__test.paletteCount()), 54);
+  assert.equal(await page.evaluate(() => window.__test.paletteCount()), 57);
 });

@@ -52,7 +52,7 @@ test('a first start shows one empty untitled tab and writes the defaults back', 
   ]);
   const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('dbe-settings')));
   assert.equal(stored.theme, 'light');
-  assert.equal(Object.keys(stored).length, 21);
+  assert.equal(Object.keys(stored).length, 23);
   const s = await bodyState(page);
   assert.deepEqual(
     [s.theme, s.mode, s.sidebar, s.editbar, s.typewriter, s.zen, s.mactraffic, s.fabHidden, s.sidebarWidth, s.editbarWidth],

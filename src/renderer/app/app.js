@@ -39,6 +39,8 @@ import { installPaletteTestHooks } from '../testing/palette_hooks.js';
 import { installLocalImages } from '../preview/local_images.js';
 import { installImagePaste } from '../editor/image_paste.js';
 import { markReadyAfterNextFrame, stage } from '../common/ready_mark.js';
+import { installHistory } from '../history/history_setup.js';
+import { installHistoryTestHooks } from '../testing/history_hooks.js';
 
 stage('script');
 
@@ -245,6 +247,7 @@ const settingsUi = wireSettings({
   rehighlight: rehighlightEditor,
   flash: flashStatus,
   onRestoreSessionChange: () => lastSession?.schedule(),
+  onHistoryBudgetChange: () => panels.history?.sendBudget(),
 });
 
 export function openSettings() {
@@ -417,6 +420,8 @@ export async function startUp() {
     notice: () => unsaved?.notice ?? null,
     testTarget: window.__test,
   });
+  panels.history = installHistory({ bridge, docs, view, panels, actions, getSettings, isDark, flash: flashStatus, notice: () => unsaved?.notice ?? null });
+  installHistoryTestHooks(window.__test, panels.history, { docs });
   lastSession = new LastSession({ store: sessionStore(), docs, tree: panels.tree, enabled: () => !!settings.restoreSession });
   docs.onTabsChanged(() => lastSession.schedule());
   panels.tree.onRootChanged(() => lastSession.schedule());

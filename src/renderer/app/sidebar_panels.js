@@ -111,6 +111,7 @@ export function installSidebarPanels({ bridge, docs, view, panels, flashStatus, 
     openFile: (path) => docs.openFileByPath(path),
     onMoved: followMove,
     notice,
+    showDeleted: () => panels.history?.deleted.open(),
   });
   const treeMenu = new TreeMenu(document, (action, row) => treeCommands.run(action, row));
   tree.d.onMenu = (row, at) => treeMenu.open(row, at);

@@ -23,7 +23,8 @@ export class FileTree {
   // deps: listDir(path) -> Promise<DirEntry[]>, searchFiles(root, query, limit) -> Promise,
   // countEl (the result counter, optional), onMenu(row, {x, y}) for a row's context menu and
   // onAction(action, row) for F2 and Delete, onDropMove(path, folder) for an entry dropped on
-  // another folder (all optional).
+  // another folder, noteMark(entry, folderNotes) -> { role, tip } | null for a note's conflict
+  // mark (all optional).
   constructor(el, onOpen, deps) {
     this.el = el;
     this.onOpen = onOpen;
@@ -190,7 +191,7 @@ export class FileTree {
       case 'folder':
         return folderBlock(row.entry, row.depth, row.open);
       case 'note':
-        return noteRow(row.entry, row.depth);
+        return noteRow(row.entry, row.depth, this.d.noteMark?.(row.entry, this.shown.get(parentOf(row.entry.path))?.notes) ?? null);
       case 'empty':
         return emptyState.emptyFolder(row.depth);
       case 'error':

@@ -9,11 +9,12 @@ export const ACTIONS = {
   trash: '移到回收站',
   reveal: '在文件管理器中显示',
   copyPath: '复制路径',
+  deletedNotes: '最近删除的笔记',
 };
 
 // The actions of a row, in menu order: the root is never renamed or trashed from the tree.
 export function rowActions(kind) {
-  if (kind === 'root') return ['newNote', 'newFolder', 'reveal', 'copyPath'];
+  if (kind === 'root') return ['newNote', 'newFolder', 'reveal', 'copyPath', 'deletedNotes'];
   return ['newNote', 'newFolder', 'rename', 'trash', 'reveal', 'copyPath'];
 }
 

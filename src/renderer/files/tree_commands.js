@@ -17,7 +17,8 @@ export class TreeCommands {
   // renameEntry(path, name), moveEntry(path, folder), trashEntry(path), revealItem(path),
   // writeClipboard(text) }, prompt(message, value) -> text | null, confirm(message, title) ->
   // Promise<bool>, flash(message), openFile(path), onMoved(from, to), notice() -> the status
-  // bar's lasting notice ({ show(text, actions, owner), clear(owner) }) or null.
+  // bar's lasting notice ({ show(text, actions, owner), clear(owner) }) or null, showDeleted()
+  // (optional: the recently deleted notes).
   constructor(deps) {
     this.d = deps;
     // How long the status bar offers to undo a move.
@@ -116,6 +117,11 @@ export class TreeCommands {
     } catch (e) {
       this.d.flash(`无法在文件管理器中显示：${failureText(e)}`);
     }
+  }
+
+  // The notes of the open folder that were deleted or moved away (the history's list).
+  async deletedNotes() {
+    await this.d.showDeleted?.();
   }
 
   async copyPath(row) {

@@ -35,12 +35,17 @@ export function folderBlock(entry, depth, open, inner = '') {
 // listed, dimmed, and says why it does not open.
 export const UNOPENABLE_TIP = '文件名不是有效的 UTF-8 文本，无法打开';
 
-export function noteRow(entry, depth) {
+// `mark`: { role: 'note' | 'copy', tip } for a note with sync-conflict copies and for a copy
+// (see noteMark in file_tree.js), or null.
+const conflictMark = (mark) =>
+  mark ? `<span class="tree-conflict tree-conflict-${mark.role === 'copy' ? 'copy' : 'note'}" title="${escapeHtml(mark.tip)}">${mark.role === 'copy' ? '⇄' : '⚠'}</span>` : '';
+
+export function noteRow(entry, depth, mark = null) {
   const path = escapeHtml(entry.path);
   if (entry.name_lossy) {
     return `<div class="tree-row tree-unopenable" data-path="${path}" data-file="0" data-depth="${depth}" ${indent(depth)} title="${UNOPENABLE_TIP}：${path}"><span class="tree-caret"></span><span class="tree-icon">📝</span><span class="tree-name">${escapeHtml(entry.name)}</span></div>`;
   }
-  return `<div class="tree-row" data-path="${path}" data-name="${escapeHtml(entry.name)}" data-file="1" data-depth="${depth}" ${indent(depth)} title="${path}" draggable="true"><span class="tree-caret"></span><span class="tree-icon">📝</span><span class="tree-name">${escapeHtml(entry.name)}</span>${ASSIGN}</div>`;
+  return `<div class="tree-row" data-path="${path}" data-name="${escapeHtml(entry.name)}" data-file="1" data-depth="${depth}" ${indent(depth)} title="${path}" draggable="true"><span class="tree-caret"></span><span class="tree-icon">📝</span><span class="tree-name">${escapeHtml(entry.name)}</span>${conflictMark(mark)}${ASSIGN}</div>`;
 }
 
 export function resultRow(hit, query, current) {

@@ -43,6 +43,19 @@ export function base64ToBytes(b64) {
   return bytes;
 }
 
+// A shell event listener by group and method, when this shell has it; answers an unlisten.
+async function listenShell(group, method, handler) {
+  try {
+    const listen = shell()[group]?.[method];
+    if (typeof listen !== 'function') return () => {};
+    const unlisten = await listen((event) => handler(event && event.payload !== undefined ? event.payload : event));
+    return typeof unlisten === 'function' ? unlisten : () => {};
+  } catch (e) {
+    console.error(`${group}.${method} failed`, e);
+    return () => {};
+  }
+}
+
 function hostBridge() {
   return {
     inHost: true,
@@ -82,6 +95,10 @@ function hostBridge() {
     renameEntry: (path, name) => invoke('rename_entry', { path, name }),
     moveEntry: (path, folder) => invoke('move_entry', { path, folder }),
     trashEntry: (path) => invoke('trash_entry', { path }),
+    // Local history of the notes: `name` is "list", "read", "record", "deleted",
+    // "restore_deleted" or "set_budget" (failures start with "版本历史失败: ").
+    history: (name, args) => invoke(`history_${name}`, args),
+    onHistoryFailed: (handler) => listenShell('fs', 'onHistoryFailed', handler),
     revealItem: (path) => shell().opener.revealItemInDir(path),
     addRecent: (path) => shell().recent.add(path),
     // {text, secret} (text null when there is none or it is secret), or null when unreadable.
@@ -188,6 +205,10 @@ function previewBridge() {
     openExternal: async (path) => {
       window.open(path, '_blank', 'noopener');
     },
+    history: async () => {
+      throw new Error('浏览器预览模式没有版本历史');
+    },
+    onHistoryFailed: async () => () => {},
     // The browser has no recent-files list.
     addRecent: async () => null,
     fetchArticle: async () => {

@@ -26,6 +26,10 @@ export const DEFAULT_SETTINGS = Object.freeze({
   // Books: font size (px) and reading width (px), apart from the note preview's.
   epubFontSize: 17,
   epubWidth: 760,
+  // Local history of the notes: versions older than this many days go first, and all of them
+  // together stay under this many megabytes (the host keeps each note's newest version anyway).
+  historyDays: 30,
+  historyMegabytes: 500,
 });
 
 export function defaultSettings() {
@@ -38,7 +42,11 @@ const NUMBER_RANGES = {
   fontSize: [12, 24],
   lineHeight: [1.4, 2.4],
   firstLineIndent: [0, 8],
+  historyDays: [1, 3650],
+  historyMegabytes: [10, 100000],
 };
+// Keys whose number is a whole one.
+const WHOLE_NUMBERS = new Set(['historyDays', 'historyMegabytes']);
 const CHOICES = {
   theme: ['light', 'dark', 'warm', 'green', 'custom'],
   sidebar: ['open', 'closed'],
@@ -54,7 +62,8 @@ export function normalizeSetting(key, value) {
     const [min, max] = NUMBER_RANGES[key];
     const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
     if (typeof n !== 'number' || !Number.isFinite(n)) return fallback;
-    return Math.min(max, Math.max(min, n));
+    const clamped = Math.min(max, Math.max(min, n));
+    return WHOLE_NUMBERS.has(key) ? Math.round(clamped) : clamped;
   }
   if (Object.hasOwn(CHOICES, key)) return CHOICES[key].includes(value) ? value : fallback;
   if (typeof fallback === 'boolean') return typeof value === 'boolean' ? value : fallback;

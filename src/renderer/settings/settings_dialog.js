@@ -11,6 +11,7 @@
 import { BASE_COLORS, CUSTOM_COLOR_KEYS, baseColorsOf } from '../theme/theme_colors.js';
 import { syncColorControls, syncTypographyControls } from '../theme/theme_controls.js';
 import { FONT_CANDIDATES, UI_FONT_CHOICES } from './font_candidates.js';
+import { normalizeSetting } from './settings.js';
 
 // The version this page was built with, for when the shell cannot be asked.
 export const PAGE_VERSION = '1.0.3-0.3';
@@ -84,6 +85,8 @@ export class SettingsDialog {
     this.$('set-autosave').checked = !!s.autosave;
     this.$('set-restore-session').checked = !!s.restoreSession;
     this.$('set-update-check').checked = s.updateCheckAtStart !== false;
+    this.$('set-history-days').value = String(s.historyDays);
+    this.$('set-history-mb').value = String(s.historyMegabytes);
   }
 
   async showVersion() {
@@ -228,6 +231,18 @@ export class SettingsDialog {
       this.d.persist();
       this.d.onRestoreSessionChange?.(e.target.checked);
     });
+    // The history budget: a number out of range is brought into it and shown as kept.
+    const budget = (id, key) =>
+      on(id, 'change', (e) => {
+        const value = normalizeSetting(key, e.target.value);
+        e.target.value = String(value);
+        if (s()[key] === value) return;
+        s()[key] = value;
+        this.d.persist();
+        this.d.onHistoryBudgetChange?.();
+      });
+    budget('set-history-days', 'historyDays');
+    budget('set-history-mb', 'historyMegabytes');
     on('set-update-check', 'change', (e) => {
       s().updateCheckAtStart = e.target.checked;
       this.d.persist();

@@ -80,7 +80,10 @@ export function diskWatch(win = globalThis.window) {
 }
 
 export class DiskChanges {
-  constructor({ docs, view, fs, readFile, notice, flash, refreshDir = () => {}, folders = () => [] }) {
+  // record(path, text, reason): keeps the text the page last knew from disk in the note's local
+  // history before an outside change ("external") or deletion ("deleted"); optional.
+  constructor({ docs, view, fs, readFile, notice, flash, refreshDir = () => {}, folders = () => [], record = () => {} }) {
+    this.record = record;
     this.docs = docs;
     this.view = view;
     this.fs = fs;
@@ -160,7 +163,9 @@ export class DiskChanges {
   }
 
   apply(tab, text) {
-    switch (diskChangeAction(tab, text)) {
+    const action = diskChangeAction(tab, text);
+    this.keepKnownText(tab, action);
+    switch (action) {
       case 'deleted':
         tab.disk = null;
         tab.dirty = true;
@@ -193,6 +198,20 @@ export class DiskChanges {
         break;
       default:
         break;
+    }
+  }
+
+  // The text the page last knew from disk goes into the note's history before it is lost there:
+  // changed from outside (whether the tab reloads or keeps unsaved edits), or gone. A failure
+  // there never holds this up.
+  keepKnownText(tab, action) {
+    if (typeof tab.disk !== 'string' || !tab.path) return;
+    const reason = action === 'deleted' ? 'deleted' : action === 'reload' || action === 'offer' ? 'external' : null;
+    if (!reason) return;
+    try {
+      this.record(tab.path, tab.disk, reason);
+    } catch (e) {
+      console.error('keeping the earlier version failed', e);
     }
   }
 

@@ -27,6 +27,22 @@ export class Documents {
     // Tabs whose close question is open: a second close of the same tab waits for that answer.
     this.closing = new Set();
     this.tabWatchers = [];
+    this.saveWatchers = [];
+  }
+
+  // Runs `fn(tab)` after each successful write of a tab to its file (a save or an autosave).
+  onSaved(fn) {
+    this.saveWatchers.push(fn);
+  }
+
+  tellSaved(tab) {
+    for (const fn of this.saveWatchers) {
+      try {
+        fn(tab);
+      } catch (e) {
+        console.error('after-save step failed', e);
+      }
+    }
   }
 
   // Runs `fn` after every change to the tab list or to a tab's name, path or saved state.
@@ -217,6 +233,7 @@ export class Documents {
     this.d.flash('已保存');
     this.addRecent(path);
     this.d.markTreeActive(path);
+    if (tab.doc === content) this.tellSaved(tab);
     return true;
   }
 
@@ -247,6 +264,7 @@ export class Documents {
     tab.dirty = false;
     this.renderTabs();
     this.d.flash('已自动保存');
+    this.tellSaved(tab);
   }
 
   // The text after an edit of the active tab (a string, or the editor's document, which is read

@@ -32,6 +32,7 @@ export function resolveShortcut(event, isMac = false) {
   if (shift && !alt && k === 'e') return 'toggleEditbar';
   if (shift && !alt && k === 'b') return 'toggleSidebar';
   if (shift && !alt && k === 'i') return 'edit:image';
+  if (shift && !alt && k === 'h') return 'showHistory';
   if (shift && !alt) {
     for (const [keys, action] of SHIFT_PREFIXES) if (keys.includes(k)) return action;
   }

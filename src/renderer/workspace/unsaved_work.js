@@ -48,7 +48,11 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
     readFile: (path) => bridge.readFile(path),
     notice,
     flash,
-    refreshDir: (dir) => panels.tree?.refreshDir?.(dir),
+    refreshDir: (dir) => {
+      panels.tree?.refreshDir?.(dir);
+      panels.history?.folderChanged?.(dir);
+    },
+    record: (path, text, reason) => panels.history?.record?.(path, text, reason),
     folders: () => {
       const tree = panels.tree;
       if (!tree?.rootPath) return [];

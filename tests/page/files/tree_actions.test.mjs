@@ -24,7 +24,7 @@ test('new entries go into a folder row, or beside a note', () => {
   assert.equal(targetFolder({ kind: 'match', path: '/n/a\\b.md' }), '/n');
   assert.equal(parentOf('/a.md'), '/');
   assert.equal(parentOf('C:\\mock\\n\\a.md'), 'C:\\mock\\n');
-  assert.deepEqual(rowActions('root'), ['newNote', 'newFolder', 'reveal', 'copyPath']);
+  assert.deepEqual(rowActions('root'), ['newNote', 'newFolder', 'reveal', 'copyPath', 'deletedNotes']);
   assert.ok(rowActions('note').includes('trash'));
 });
 

@@ -27,7 +27,7 @@ test('score: substring beats subsequence, and both follow the ranking rule', () 
 });
 
 test('ranking over the command list', () => {
-  assert.equal(labels('').length, 54);
+  assert.equal(labels('').length, 57);
   assert.deepEqual(labels(''), COMMAND_TABLE.map((c) => c.label));
   assert.deepEqual(labels('bold'), ['加粗']);
   const theme = labels('主题');

@@ -43,6 +43,7 @@ test('key presses map to actions in the order of the checks', () => {
     ['CS+I', 'edit:image'],
     ['C+,', 'openSettings'],
     ['CS+F', 'toggleZen'],
+    ['CS+H', 'showHistory'],
     ['C+f', null],
     ['S+T', null],
     ['t', null],
