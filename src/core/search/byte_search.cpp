@@ -53,7 +53,9 @@ __attribute__((target("avx2,bmi"))) std::size_t count_line_feeds_avx2(const char
 
 __attribute__((target("avx2,bmi"))) std::size_t next_lead_avx2(std::string_view text,
                                                                std::size_t from,
-                                                               const LeadBytes& leads) {
+                                                               const LeadBytes& leads,
+                                                               LeadCheck check,
+                                                               const void* context) {
   // Each byte is looked up twice by its nibbles: its high nibble (C..F) picks one bit, and the
   // entry of its low nibble holds that bit when the byte is wanted.
   const __m256i low_table = _mm256_broadcastsi128_si256(
@@ -70,12 +72,19 @@ __attribute__((target("avx2,bmi"))) std::size_t next_lead_avx2(std::string_view 
     const __m256i lo = _mm256_shuffle_epi8(low_table, _mm256_and_si256(v, nibble));
     const __m256i hi =
         _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-    const auto hits = static_cast<unsigned>(
+    auto hits = static_cast<unsigned>(
         ~_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero)));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+    // Every lead of the block is checked before the next block is loaded.
+    while (hits != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(hits));
+      if (check == nullptr || check(context, at)) return at;
+      hits &= hits - 1;
+    }
   }
   for (; i < n; ++i) {
-    if (leads.has(static_cast<unsigned char>(p[i]))) return i;
+    if (leads.has(static_cast<unsigned char>(p[i])) && (check == nullptr || check(context, i))) {
+      return i;
+    }
   }
   return kNotFound;
 }
@@ -189,12 +198,15 @@ std::size_t count_line_feeds(const char* data, std::size_t size) {
   return static_cast<std::size_t>(std::count(data, data + size, '\n'));
 }
 
-std::size_t next_lead(std::string_view text, std::size_t from, const LeadBytes& leads) {
+std::size_t next_lead(std::string_view text, std::size_t from, const LeadBytes& leads,
+                      LeadCheck check, const void* context) {
 #if defined(__x86_64__)
-  if (has_avx2()) return next_lead_avx2(text, from, leads);
+  if (has_avx2()) return next_lead_avx2(text, from, leads, check, context);
 #endif
   for (std::size_t i = from; i < text.size(); ++i) {
-    if (leads.has(static_cast<unsigned char>(text[i]))) return i;
+    if (leads.has(static_cast<unsigned char>(text[i])) && (check == nullptr || check(context, i))) {
+      return i;
+    }
   }
   return kNotFound;
 }

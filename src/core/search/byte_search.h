@@ -53,7 +53,12 @@ struct LeadBytes {
   }
 };
 
-// The first byte at or after `from` of valid UTF-8 `text` that is in `leads`, or kNotFound.
-std::size_t next_lead(std::string_view text, std::size_t from, const LeadBytes& leads);
+// Tells whether the byte at `at`, one of the leads, starts a code point that is looked for.
+using LeadCheck = bool (*)(const void* context, std::size_t at);
+
+// The first byte at or after `from` of valid UTF-8 `text` that is in `leads` and that `check`
+// (when given) accepts, or kNotFound.
+std::size_t next_lead(std::string_view text, std::size_t from, const LeadBytes& leads,
+                      LeadCheck check = nullptr, const void* context = nullptr);
 
 }  // namespace scrivlet

@@ -95,26 +95,31 @@ Utf8Scan scan_utf8_scalar(std::string_view bytes, const CodePointSet* watch) {
 }
 
 std::size_t next_watched(std::string_view text, std::size_t from, const CodePointSet& watch) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
   if (watch.has_ascii()) {
-    for (std::size_t i = from; i < n; i += decode_utf8(text, i).length) {
+    for (std::size_t i = from; i < text.size(); i += decode_utf8(text, i).length) {
       if (watch.has(decode_utf8(text, i).code_point)) return i;
     }
     return kNotFound;
   }
   // Only the code points whose first byte some member shares are looked at.
-  for (std::size_t i = from;; ++i) {
-    i = next_lead(text, i, watch.leads());
-    if (i == kNotFound) return kNotFound;
-    const unsigned char b0 = s[i];
-    if (b0 >= 0xE0 && b0 < 0xF0) {
-      const std::uint32_t block = (static_cast<std::uint32_t>(b0 & 0x0F) << 6) | (s[i + 1] & 0x3FU);
-      if (watch.block_has(block) && watch.has((block << 6) | (s[i + 2] & 0x3FU))) return i;
-    } else if (watch.has(decode_utf8(text, i).code_point)) {
-      return i;
-    }
-  }
+  struct Context {
+    std::string_view text;
+    const CodePointSet& watch;
+  } context{text, watch};
+  return next_lead(
+      text, from, watch.leads(),
+      [](const void* raw, std::size_t i) {
+        const auto& c = *static_cast<const Context*>(raw);
+        const auto* s = reinterpret_cast<const unsigned char*>(c.text.data());
+        const unsigned char b0 = s[i];
+        if (b0 >= 0xE0 && b0 < 0xF0) {
+          const std::uint32_t block =
+              (static_cast<std::uint32_t>(b0 & 0x0F) << 6) | (s[i + 1] & 0x3FU);
+          return c.watch.block_has(block) && c.watch.has((block << 6) | (s[i + 2] & 0x3FU));
+        }
+        return c.watch.has(decode_utf8(c.text, i).code_point);
+      },
+      &context);
 }
 
 std::size_t utf16_length(std::string_view text) {
