@@ -85,8 +85,4 @@ void append_search_key(std::string_view text, std::string& out,
 
 std::string search_key(std::string_view text);
 
-// Writes `text` with the ASCII capitals lowered into `out` (same length): the search key of a
-// text whose other code points all map to themselves.
-void ascii_lower_into(std::string_view text, std::string& out);
-
 }  // namespace scrivlet
