@@ -196,9 +196,4 @@ std::string search_key(std::string_view text) {
   return out;
 }
 
-void ascii_lower_into(std::string_view text, std::string& out) {
-  out.resize(text.size());
-  lower_ascii_run(text.data(), out.data(), text.size());
-}
-
 }  // namespace scrivlet

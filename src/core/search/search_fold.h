@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/search/byte_search.h"
+
 namespace scrivlet {
 
 // True when the code point's search key differs from itself. ASCII capitals are among them.
@@ -33,12 +35,26 @@ class CodePointSet {
     if (c >= kEnd) return;
     bits_[c / 64] |= std::uint64_t{1} << (c % 64);
     if (c < 0x10000) blocks_[c / 4096] |= std::uint64_t{1} << ((c / 64) % 64);
+    if (c < 0x80) {
+      has_ascii_ = true;
+    } else {
+      const char32_t lead = c < 0x800     ? 0xC0 | (c >> 6)
+                            : c < 0x10000 ? 0xE0 | (c >> 12)
+                                          : 0xF0 | (c >> 18);
+      leads_.add(static_cast<unsigned char>(lead));
+    }
   }
+  // The first bytes of the UTF-8 forms of the members beyond ASCII: a text without any of them
+  // holds no such member.
+  const LeadBytes& leads() const { return leads_; }
+  bool has_ascii() const { return has_ascii_; }
 
  private:
   static constexpr char32_t kEnd = 0x110000;
   std::vector<std::uint64_t> bits_;
   std::uint64_t blocks_[16] = {};
+  LeadBytes leads_;
+  bool has_ascii_ = false;
 };
 
 // The code points beyond ASCII whose search key differs from themselves.
@@ -68,9 +84,5 @@ void append_search_key(std::string_view text, std::string& out,
                        std::vector<std::uint32_t>* origins = nullptr);
 
 std::string search_key(std::string_view text);
-
-// Writes `text` with the ASCII capitals lowered into `out` (same length): the search key of a
-// text whose other code points all map to themselves.
-void ascii_lower_into(std::string_view text, std::string& out);
 
 }  // namespace scrivlet

@@ -180,28 +180,31 @@ Failure regex_failure(const re2::RE2& re) {
 // more states than the memory budget holds, and RE2 would fall back to its slowest engine.
 constexpr int kMaxProgramSize = 20000;
 
-void append_code_point_escape(char32_t c, std::string& out) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "\\x{%X}", static_cast<unsigned>(c));
-  out += hex;
-}
+// More pieces than this are not looked for one by one: one pass of the pattern is cheaper.
+constexpr std::size_t kMaxPieces = 4;
 
-// The fixed search key `needle` as a case-insensitive pattern on unfolded text: each of its
-// characters stands for itself and for every character whose key it is alone.
-std::string raw_needle_pattern(std::string_view needle) {
-  std::string out;
-  for (std::size_t i = 0; i < needle.size();) {
-    const Utf8Char ch = decode_utf8(needle, i);
-    const std::vector<char32_t>& others = folding_to_alone(ch.code_point);
-    if (others.empty()) {
-      out += re2::RE2::QuoteMeta(re2::StringPiece(needle.data() + i, ch.length));
-    } else {
-      out.push_back('[');
-      append_code_point_escape(ch.code_point, out);
-      for (char32_t o : others) append_code_point_escape(o, out);
-      out.push_back(']');
+// The literal pieces (lower-cased, ASCII) one of which every match of `pattern` holds, to be
+// found with their ASCII letters in either case; none when the pattern has no such set.
+std::vector<LiteralFinder> required_pieces(const std::string& pattern,
+                                           const re2::RE2::Options& options) {
+  re2::FilteredRE2 filter(kMinAtomLength);
+  int id = 0;
+  if (filter.Add(pattern, options, &id) != re2::RE2::NoError) return {};
+  std::vector<std::string> atoms;
+  filter.Compile(&atoms);
+  if (atoms.empty() || atoms.size() > kMaxPieces) return {};
+  // With none of its pieces present the pattern must be ruled out, or it needs none of them.
+  std::vector<int> possible;
+  filter.AllPotentials({}, &possible);
+  if (!possible.empty()) return {};
+  std::vector<LiteralFinder> out;
+  for (const std::string& atom : atoms) {
+    // Beyond ASCII, lower case and the search key can differ.
+    if (std::any_of(atom.begin(), atom.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      return {};
     }
-    i += ch.length;
+    out.emplace_back(atom, true);
   }
   return out;
 }
@@ -220,14 +223,11 @@ Result<TextMatcher> TextMatcher::make(std::string_view query, const TextSearchOp
   if (!options.regex) {
     m.needle_ = m.folding_ ? search_key(query) : std::string(query);
     if (m.needle_.empty()) return fail("搜索内容为空");
+    m.finder_ = LiteralFinder(m.needle_, m.folding_);
     if (m.folding_) {
-      // A needle without ASCII letters is found in a text exactly where it is found in the
-      // text's ASCII-lowered form: lowering changes no byte such a match can cover.
-      m.lowering_is_idle_ = std::none_of(m.needle_.begin(), m.needle_.end(),
-                                         [](char c) { return c >= 'a' && c <= 'z'; });
-      // A needle is searched for in the text with its ASCII capitals lowered wherever the text
-      // holds none of the folding code points that could take part in a match: one copy and a
-      // memmem, faster than any pattern that lists the other forms of its characters.
+      // The needle is looked for in the text itself, its ASCII letters in either case: that
+      // finds it wherever the text's key holds it, except on lines with one of these code
+      // points, which are matched by their keys.
       m.watch_ = std::make_shared<const CodePointSet>(folding_that_can_match(m.needle_));
     }
     return m;
@@ -247,27 +247,18 @@ Result<TextMatcher> TextMatcher::make(std::string_view query, const TextSearchOp
   m.may_end_at_line_end_ = query.find('$') != std::string_view::npos;
   m.text_edges_ =
       query.find("\\A") != std::string_view::npos || query.find("\\z") != std::string_view::npos;
+  m.atom_finders_ = required_pieces(final_pattern, re_options);
   if (!m.folding_) return m;
-  // The prefilter's pieces are lower-cased literals, which is what a text's key holds, as
-  // long as they are ASCII (beyond it, lower case and case folding can differ).
-  auto prefilter = std::make_unique<re2::FilteredRE2>(kMinAtomLength);
-  int id = 0;
-  if (prefilter->Add(final_pattern, re_options, &id) == re2::RE2::NoError) {
-    std::vector<std::string> atoms;
-    prefilter->Compile(&atoms);
-    const bool ascii = std::all_of(atoms.begin(), atoms.end(), [](const std::string& a) {
-      return std::all_of(a.begin(), a.end(),
-                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    });
-    if (!atoms.empty() && ascii) {
-      for (const std::string& atom : atoms) {
-        // Found in text that is not folded, as the needle of a fixed search is.
-        m.raw_atoms_.push_back(
-            std::make_unique<re2::RE2>(raw_needle_pattern(atom), regex_options(false)));
-      }
-      m.prefilter_ = std::move(prefilter);
-      m.atoms_ = std::move(atoms);
+  if (!m.atom_finders_.empty()) {
+    // A piece is in a line's key where it is in the line itself, its ASCII letters in either
+    // case, unless the line has a code point whose key holds one of the pieces' characters (or
+    // is empty, and joins what stands around it).
+    CodePointSet piece_chars;
+    for (const LiteralFinder& f : m.atom_finders_) {
+      for (char c : f.needle()) piece_chars.add(static_cast<unsigned char>(c));
     }
+    m.atom_watch_ = std::make_shared<const CodePointSet>(
+        folding_whose_key_holds([&](char32_t c) { return piece_chars.has(c); }, true));
   }
   // A pattern made of the characters it lists needs the folded text only where a code point
   // folds to one of them (or to nothing); otherwise every folding code point counts.
@@ -317,13 +308,6 @@ bool TextMatcher::find_raw(std::string_view text, std::size_t from, ByteRange& f
   return true;
 }
 
-bool TextMatcher::atom_present(std::size_t atom, std::string_view hay, bool raw) const {
-  if (raw) {
-    return re2::RE2::PartialMatch(re2::StringPiece(hay.data(), hay.size()), *raw_atoms_[atom]);
-  }
-  return memmem(hay.data(), hay.size(), atoms_[atom].data(), atoms_[atom].size()) != nullptr;
-}
-
 std::vector<ByteRange> TextMatcher::match_line(std::string_view line) const {
   std::vector<ByteRange> out;
   thread_local std::string key;
@@ -363,80 +347,171 @@ std::vector<ByteRange> TextMatcher::match_line(std::string_view line) const {
   return out;
 }
 
+namespace {
+
+// The next place at or after a position that one source of candidates gives, asked again only
+// once the search has moved past the place it gave last.
+class NextPlace {
+ public:
+  template <typename Find>
+  std::size_t at_or_after(std::size_t pos, const Find& find) {
+    if (!asked_ || (place_ != kNotFound && place_ < pos)) {
+      place_ = find(pos);
+      asked_ = true;
+    }
+    return place_;
+  }
+
+ private:
+  bool asked_ = false;
+  std::size_t place_ = kNotFound;
+};
+
+// Walks forward through a text's lines: the number and bounds of the line holding a place.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : text_(text) {}
+
+  // The line holding `at` (not before the line last given); answers its number.
+  std::size_t line_at(std::size_t at, std::string_view& line, std::size_t& end) {
+    if (at > start_) {
+      const std::size_t feeds = count_line_feeds(text_.data() + start_, at - start_);
+      if (feeds > 0) {
+        const void* nl = memrchr(text_.data() + start_, '\n', at - start_);
+        start_ = static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data()) + 1;
+        number_ += feeds;
+      }
+    }
+    const void* nl = std::memchr(text_.data() + at, '\n', text_.size() - at);
+    end = nl == nullptr ? text_.size()
+                        : static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data());
+    line = text_.substr(start_, end - start_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return number_;
+  }
+
+  // Moves to the line after the one that ends at `end`; false at the end of the text.
+  bool next_line(std::size_t end) {
+    if (end >= text_.size()) return false;
+    start_ = end + 1;
+    ++number_;
+    return true;
+  }
+
+  std::size_t start() const { return start_; }
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;   // where the current line starts
+  std::size_t number_ = 1;  // its 1-based number
+};
+
+}  // namespace
+
 void TextMatcher::for_each_matching_line(std::string_view text, bool needs_full_key,
                                          std::string& scratch, const LineVisitor& visit,
                                          const std::function<bool()>& stop) const {
-  std::string_view hay = text;
-  // Without the watched code points, the text itself is searched: what is found there is only
-  // where a match may be, and each such line is then matched in full.
-  bool raw = folding_ && !needs_full_key;
-  if (folding_ && needs_full_key) {
-    scratch.clear();
-    append_search_key(text, scratch);
-    hay = scratch;
-  } else if (raw && !regex_ && !raw_ && !lowering_is_idle_) {
-    // A needle too long to write as a pattern: the text with its ASCII capitals lowered.
-    ascii_lower_into(text, scratch);
-    hay = scratch;
-    raw = false;
-  }
-  if (prefilter_) {
-    std::vector<int> present;
-    for (std::size_t a = 0; a < atoms_.size(); ++a) {
-      if (atom_present(a, hay, raw)) present.push_back(static_cast<int>(a));
-    }
-    std::vector<int> possible;
-    prefilter_->AllPotentials(present, &possible);
-    if (possible.empty()) return;
-  }
   // A line is matched without its carriage return, where "$" of the whole text would not see
   // the line's end, and \A and \z are the ends of each line, not of the text: in such cases
   // every line is matched in full.
   const bool every_line = text_edges_ || (may_end_at_line_end_ &&
                                           std::memchr(text.data(), '\r', text.size()) != nullptr);
-  const auto next_hit = [&](std::size_t from, ByteRange& hit) {
-    if (every_line) {
-      if (from > hay.size()) return false;
-      hit = {from, from};
-      return true;
+  if (every_line) {
+    LineCursor cursor(text);
+    std::string_view line;
+    std::size_t end = 0;
+    do {
+      if (stop && stop()) return;
+      const std::size_t no = cursor.line_at(cursor.start(), line, end);
+      const std::vector<ByteRange> ranges = match_line(line);
+      if (!ranges.empty()) visit(no, line, ranges);
+    } while (cursor.next_line(end));
+    return;
+  }
+  // A pattern that may match any folding code point, on a text that has some: the whole key.
+  if (folding_ && regex_ && !raw_ && atom_finders_.empty() && needs_full_key) {
+    visit_key_lines(text, scratch, visit, stop);
+    return;
+  }
+  visit_candidate_lines(text, needs_full_key, visit, stop);
+}
+
+void TextMatcher::visit_candidate_lines(std::string_view text, bool needs_full_key,
+                                        const LineVisitor& visit,
+                                        const std::function<bool()>& stop) const {
+  // Two sources of places where a match may be: the text searched as it is, and the code points
+  // whose keys the text search cannot see (lines holding one are matched by their keys).
+  const CodePointSet* dirty = nullptr;
+  if (!atom_finders_.empty()) {
+    dirty = atom_watch_.get();
+  } else if (folding_ && needs_full_key) {
+    dirty = watch_.get();
+  }
+  std::vector<NextPlace> pieces(atom_finders_.size());
+  NextPlace found, watched;
+  auto next_found = [&](std::size_t pos) {
+    if (!atom_finders_.empty()) {
+      std::size_t best = kNotFound;
+      for (std::size_t a = 0; a < atom_finders_.size(); ++a) {
+        const std::size_t at = pieces[a].at_or_after(
+            pos, [&](std::size_t from) { return atom_finders_[a].find(text, from); });
+        best = std::min(best, at);
+      }
+      return best;
     }
-    return raw ? find_raw(hay, from, hit) : find(hay, from, hit);
+    return found.at_or_after(pos, [&](std::size_t from) {
+      if (!regex_) return finder_.find(text, from);
+      ByteRange hit{};
+      const bool any = folding_ ? find_raw(text, from, hit) : find(text, from, hit);
+      return any ? hit.begin : kNotFound;
+    });
   };
+  LineCursor cursor(text);
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t at = next_found(pos);
+    if (dirty != nullptr) {
+      at = std::min(at, watched.at_or_after(pos, [&](std::size_t from) {
+        return next_watched(text, from, *dirty);
+      }));
+    }
+    if (at == kNotFound) return;
+    if (stop && stop()) return;
+    std::string_view line;
+    std::size_t end = 0;
+    const std::size_t no = cursor.line_at(at, line, end);
+    const std::vector<ByteRange> ranges = match_line(line);
+    if (!ranges.empty()) visit(no, line, ranges);
+    if (!cursor.next_line(end)) return;
+    pos = cursor.start();
+  }
+}
+
+void TextMatcher::visit_key_lines(std::string_view text, std::string& scratch,
+                                  const LineVisitor& visit,
+                                  const std::function<bool()>& stop) const {
+  scratch.clear();
+  append_search_key(text, scratch);
+  const std::string_view hay = scratch;
   // The key has the text's line feeds, so the n-th line of one is the n-th line of the other.
-  std::size_t hay_line_start = 0, hay_line_no = 1;
-  std::size_t text_line_start = 0, text_line_no = 1;
+  LineCursor hay_cursor(hay), text_cursor(text);
   std::size_t pos = 0;
   ByteRange hit{};
-  while (next_hit(pos, hit)) {
+  while (find(hay, pos, hit)) {
     if (stop && stop()) return;
-    for (;;) {
-      const void* nl = std::memchr(hay.data() + hay_line_start, '\n', hit.begin - hay_line_start);
-      if (nl == nullptr) break;
-      hay_line_start = static_cast<std::size_t>(static_cast<const char*>(nl) - hay.data()) + 1;
-      ++hay_line_no;
+    std::string_view hay_line, line;
+    std::size_t hay_end = 0, end = 0;
+    const std::size_t no = hay_cursor.line_at(hit.begin, hay_line, hay_end);
+    // The text's line of the same number.
+    std::size_t text_no = text_cursor.line_at(text_cursor.start(), line, end);
+    while (text_no < no) {
+      text_cursor.next_line(end);
+      text_no = text_cursor.line_at(text_cursor.start(), line, end);
     }
-    while (text_line_no < hay_line_no) {
-      const void* nl =
-          std::memchr(text.data() + text_line_start, '\n', text.size() - text_line_start);
-      text_line_start = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) + 1;
-      ++text_line_no;
-    }
-    const void* text_nl =
-        std::memchr(text.data() + text_line_start, '\n', text.size() - text_line_start);
-    const std::size_t text_line_end =
-        text_nl == nullptr
-            ? text.size()
-            : static_cast<std::size_t>(static_cast<const char*>(text_nl) - text.data());
-    std::string_view line = text.substr(text_line_start, text_line_end - text_line_start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<ByteRange> ranges = match_line(line);
-    if (!ranges.empty()) visit(text_line_no, line, ranges);
-
-    const void* hay_nl = std::memchr(hay.data() + hit.begin, '\n', hay.size() - hit.begin);
-    if (hay_nl == nullptr) break;
-    pos = static_cast<std::size_t>(static_cast<const char*>(hay_nl) - hay.data()) + 1;
-    hay_line_start = pos;
-    ++hay_line_no;
+    if (!ranges.empty()) visit(no, line, ranges);
+    if (!hay_cursor.next_line(hay_end)) return;
+    pos = hay_cursor.start();
   }
 }
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/common/result.h"
+#include "core/search/byte_search.h"
 #include "core/search/search_fold.h"
 
 namespace re2 {
 class RE2;
-class FilteredRE2;
 }  // namespace re2
 
 namespace scrivlet {
@@ -65,6 +65,9 @@ class TextMatcher {
   // The code points a text must be checked for before the cheap key may stand in for the full
   // one; null when matching keeps case.
   const CodePointSet* fold_watch() const { return watch_.get(); }
+  // What for_each_matching_line needs scan_utf8 to look for in a text: fold_watch(), or null
+  // when the matcher finds the places it needs on its own.
+  const CodePointSet* scan_watch() const { return atom_finders_.empty() ? watch_.get() : nullptr; }
 
  private:
   TextMatcher() = default;
@@ -74,25 +77,32 @@ class TextMatcher {
   // fold_watch) are absent: a line without such a place has no match, and a line with one is
   // matched in full. Never misses a match; may find places that are not.
   bool find_raw(std::string_view text, std::size_t from, ByteRange& found) const;
-  bool atom_present(std::size_t atom, std::string_view hay, bool raw) const;
+  // The lines of a text that may hold a match, each matched in full: see for_each_matching_line.
+  void visit_candidate_lines(std::string_view text, bool needs_full_key, const LineVisitor& visit,
+                             const std::function<bool()>& stop) const;
+  // The same for a text searched by its whole search key.
+  void visit_key_lines(std::string_view text, std::string& scratch, const LineVisitor& visit,
+                       const std::function<bool()>& stop) const;
 
   bool folding_ = false;
   bool whole_word_ = false;
-  bool lowering_is_idle_ = false;     // folding a fixed needle without ASCII letters
   bool may_end_at_line_end_ = false;  // a pattern with "$" in it
   bool text_edges_ = false;           // a pattern with \A or \z in it
   std::string needle_;                // fixed strings: the needle (its search key when folding)
-  std::unique_ptr<re2::RE2> regex_;   // regular expressions
+  // Fixed strings: finds the needle in the text itself, its ASCII letters in either case when
+  // folding.
+  LiteralFinder finder_;
+  std::unique_ptr<re2::RE2> regex_;  // regular expressions
   // Without case: the needle, or a pattern made of the characters it lists, written for text
   // that is not folded, each character widened to a class of itself and of the characters
   // whose key is that character alone.
   std::unique_ptr<re2::RE2> raw_;
   std::shared_ptr<const CodePointSet> watch_;
-  // Without case: the literal pieces one of which a text's key must hold for the pattern to
-  // match there, so that most notes are passed over without running the pattern.
-  std::unique_ptr<re2::FilteredRE2> prefilter_;
-  std::vector<std::string> atoms_;
-  std::vector<std::unique_ptr<re2::RE2>> raw_atoms_;  // the same, found in any ASCII case
+  // Regular expressions: literal pieces, one of which (its ASCII letters in either case) every
+  // line with a match holds in its search key. Only lines holding one, or holding a code point of
+  // atom_watch_ (whose key could make one), are matched.
+  std::vector<LiteralFinder> atom_finders_;
+  std::shared_ptr<const CodePointSet> atom_watch_;  // null when keeping case
 };
 
 // The memory RE2 may use for one pattern; a pattern that needs more is refused.

@@ -129,7 +129,7 @@ bool should_stop(Shared& shared) {
 
 void work(Shared& shared, TextSearchTotals& totals) {
   std::string buffer, scratch;
-  const CodePointSet* watch = shared.matcher.fold_watch();
+  const CodePointSet* watch = shared.matcher.scan_watch();
   const std::function<bool()> stop = [&] { return should_stop(shared); };
   for (;;) {
     if (should_stop(shared)) return;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/search/byte_search.h"
 #include "core/search/search_fold.h"
 #include "core/search/utf8_check_simd.h"
 
@@ -26,39 +27,13 @@ std::size_t skip_ascii(const unsigned char* s, std::size_t i, std::size_t n) {
   return i;
 }
 
-// Looks for a watched code point in text already known to be UTF-8.
-bool has_watched(std::string_view bytes, const CodePointSet& watch) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  for (;;) {
-    i = skip_ascii(s, i, n);
-    if (i >= n) return false;
-    while (i < n && s[i] >= 0x80) {
-      const unsigned char b0 = s[i];
-      if (b0 >= 0xF0) {
-        if (watch.has(decode_utf8(bytes, i).code_point)) return true;
-        i += 4;
-      } else if (b0 >= 0xE0) {
-        const std::uint32_t block =
-            (static_cast<std::uint32_t>(b0 & 0x0F) << 6) | (s[i + 1] & 0x3FU);
-        if (watch.block_has(block) && watch.has((block << 6) | (s[i + 2] & 0x3FU))) return true;
-        i += 3;
-      } else {
-        if (watch.has((static_cast<char32_t>(b0 & 0x1F) << 6) | (s[i + 1] & 0x3FU))) return true;
-        i += 2;
-      }
-    }
-  }
-}
-
 }  // namespace
 
 Utf8Scan scan_utf8(std::string_view bytes, const CodePointSet* watch) {
   Utf8Scan scan;
   if (const std::optional<bool> valid = utf8_valid_simd(bytes)) {
     scan.valid = *valid;
-    if (scan.valid && watch != nullptr) scan.watched = has_watched(bytes, *watch);
+    if (scan.valid && watch != nullptr) scan.watched = next_watched(bytes, 0, *watch) != kNotFound;
     return scan;
   }
   return scan_utf8_scalar(bytes, watch);
@@ -117,6 +92,34 @@ Utf8Scan scan_utf8_scalar(std::string_view bytes, const CodePointSet* watch) {
       }
     }
   }
+}
+
+std::size_t next_watched(std::string_view text, std::size_t from, const CodePointSet& watch) {
+  if (watch.has_ascii()) {
+    for (std::size_t i = from; i < text.size(); i += decode_utf8(text, i).length) {
+      if (watch.has(decode_utf8(text, i).code_point)) return i;
+    }
+    return kNotFound;
+  }
+  // Only the code points whose first byte some member shares are looked at.
+  struct Context {
+    std::string_view text;
+    const CodePointSet& watch;
+  } context{text, watch};
+  return next_lead(
+      text, from, watch.leads(),
+      [](const void* raw, std::size_t i) {
+        const auto& c = *static_cast<const Context*>(raw);
+        const auto* s = reinterpret_cast<const unsigned char*>(c.text.data());
+        const unsigned char b0 = s[i];
+        if (b0 >= 0xE0 && b0 < 0xF0) {
+          const std::uint32_t block =
+              (static_cast<std::uint32_t>(b0 & 0x0F) << 6) | (s[i + 1] & 0x3FU);
+          return c.watch.block_has(block) && c.watch.has((block << 6) | (s[i + 2] & 0x3FU));
+        }
+        return c.watch.has(decode_utf8(c.text, i).code_point);
+      },
+      &context);
 }
 
 std::size_t utf16_length(std::string_view text) {

@@ -17,6 +17,10 @@ struct Utf8Scan {
 class CodePointSet;
 
 Utf8Scan scan_utf8(std::string_view bytes, const CodePointSet* watch);
+
+// The start of the first code point of `watch` at or after `from` (a code point start) in
+// valid UTF-8 `text`, or kNotFound (byte_search.h).
+std::size_t next_watched(std::string_view text, std::size_t from, const CodePointSet& watch);
 // The same, one character at a time (where the processor lacks the vector instructions).
 Utf8Scan scan_utf8_scalar(std::string_view bytes, const CodePointSet* watch);
 
