@@ -1,7 +1,8 @@
 // Whether bytes are UTF-8, thirty-two at a time with AVX2 or sixteen with SSSE3 where the
 // processor has them. The test is the lookup-table method of Keiser and Lemire ("Validating
-// UTF-8 In Less Than One Instruction Per Byte", 2021): each byte pair is classified by three table lookups on its nibbles, and the
-// third and fourth bytes of a sequence are checked from the leads two and three bytes back.
+// UTF-8 In Less Than One Instruction Per Byte", 2021): each byte pair is classified by three table
+// lookups on its nibbles, and the third and fourth bytes of a sequence are checked from the leads
+// two and three bytes back.
 #pragma once
 
 #include <optional>
