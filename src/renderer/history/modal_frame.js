@@ -34,7 +34,7 @@ export function buildModalFrame(doc, { id, title, boxClass, buttons = [], onClos
   }
   const close = doc.createElement('button');
   close.type = 'button';
-  close.className = 'history-close';
+  close.className = 'modal-close';
   close.title = '关闭';
   close.textContent = '×';
   close.addEventListener('click', () => onClose());
