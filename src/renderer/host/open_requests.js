@@ -17,14 +17,13 @@ export function openFailureText(failures) {
 
 export async function openPaths(paths, { bridge, docs }) {
   const failures = [];
+  // Each file is read once: a large note is not read again to open it.
   for (const path of paths) {
     try {
-      await bridge.readFile(path);
+      docs.openReadNote(path, await bridge.readFile(path));
     } catch (e) {
       failures.push({ path, reason: failureText(e) });
-      continue;
     }
-    await docs.openFileByPath(path);
   }
   return failures;
 }

@@ -165,20 +165,25 @@ export class Documents {
       if (!quiet) await this.d.alert(`打开失败：${failureText(e)}`);
       return null;
     }
-    // Another call may have opened the same path while this one was reading.
+    try {
+      return this.openReadNote(path, text);
+    } catch (e) {
+      await this.d.alert(`打开失败：${failureText(e)}`);
+      return null;
+    }
+  }
+
+  // Shows `text`, just read from the note at `path`, as its tab. Another call may have opened
+  // the same path while this one was reading: that tab is shown instead.
+  openReadNote(path, text) {
     const raced = this.tabs.find((t) => t.path === path);
     if (raced) {
       this.activateTab(raced.id);
       return raced;
     }
-    try {
-      const tab = this.newTab(String(text), baseName(path), path);
-      this.addRecent(path);
-      return tab;
-    } catch (e) {
-      await this.d.alert(`打开失败：${failureText(e)}`);
-      return null;
-    }
+    const tab = this.newTab(String(text), baseName(path), path);
+    this.addRecent(path);
+    return tab;
   }
 
   async openFileDialog() {

@@ -4,16 +4,19 @@ import { openFailureText, openPaths, wireOpenRequests } from '../../../src/rende
 
 test('files that cannot be opened are named with the reason, told in Chinese; the rest open in order', async () => {
   const opened = [];
+  const reads = [];
   const bridge = {
     readFile: async (p) => {
+      reads.push(p);
       if (p.includes('missing')) throw '读取失败: No such file or directory (os error 2)';
       if (p.endsWith('/dir')) throw '读取失败: Is a directory (os error 21)';
       return 'text';
     },
   };
-  const docs = { openFileByPath: async (p) => opened.push(p) };
+  const docs = { openReadNote: (p, text) => opened.push([p, text]) };
   const failures = await openPaths(['/n/a.md', '/n/missing.md', '/n/dir', '/n/b.md'], { bridge, docs });
-  assert.deepEqual(opened, ['/n/a.md', '/n/b.md']);
+  assert.deepEqual(opened, [['/n/a.md', 'text'], ['/n/b.md', 'text']]);
+  assert.deepEqual(reads, ['/n/a.md', '/n/missing.md', '/n/dir', '/n/b.md'], 'each file is read once');
   assert.equal(
     openFailureText(failures),
     '2 个文件无法打开：「missing.md」（读取失败: 文件或文件夹不存在）、「dir」（读取失败: 这是一个文件夹，不是文件）',
@@ -36,7 +39,7 @@ test('new notes asked for by later starts open after that request\'s files, each
     },
   };
   const docs = {
-    openFileByPath: async (p) => events.push(`open ${p}`),
+    openReadNote: (p) => events.push(`open ${p}`),
     newFile: () => events.push('new'),
   };
   const notices = [];
