@@ -211,6 +211,28 @@ const COMMANDS = [
       ),
   },
   {
+    label: '版本历史',
+    prepare: async () => {
+      const file = path.join(work, '历史.md');
+      fs.writeFileSync(file, '# 历史\n');
+      await page('return window.__test.openFileByPath(arguments[0])', [file]);
+    },
+    check: () => waitFor('return document.getElementById("history-panel")?.hidden === false', [], 30000),
+  },
+  modal('最近删除的笔记', 'deleted-panel'),
+  {
+    label: '合并冲突',
+    // A note with a Syncthing copy beside it: the command opens the merge view for the two.
+    prepare: async () => {
+      const file = path.join(work, '冲突.md');
+      fs.writeFileSync(file, '# 冲突\n\n本机\n');
+      fs.writeFileSync(path.join(work, '冲突.sync-conflict-20261216-120000-ABCDEFG.md'), '# 冲突\n\n手机\n');
+      await page('return window.__test.openFileByPath(arguments[0])', [file]);
+      await waitFor('return document.getElementById("status-conflict")?.hidden === false', [], 30000);
+    },
+    check: () => waitFor('return document.getElementById("merge-panel")?.hidden === false', [], 30000),
+  },
+  {
     label: '导出 HTML',
     prepare: () => note('# 导出\n\n正文\n'),
     native: async () => answerChooser('另存为', path.join(work, 'exported')),
