@@ -33,10 +33,7 @@ int commonness(unsigned char b) {
 bool is_ascii_letter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 
 #if defined(__x86_64__)
-bool has_avx2() {
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
-}
+using byte_search_detail::has_avx2;
 
 __attribute__((target("avx2,bmi"))) std::size_t count_line_feeds_avx2(const char* p,
                                                                       std::size_t n) {
@@ -51,46 +48,16 @@ __attribute__((target("avx2,bmi"))) std::size_t count_line_feeds_avx2(const char
   return count;
 }
 
-__attribute__((target("avx2,bmi"))) std::size_t next_lead_avx2(std::string_view text,
-                                                               std::size_t from,
-                                                               const LeadBytes& leads,
-                                                               LeadCheck check,
-                                                               const void* context) {
-  // Each byte is looked up twice by its nibbles: its high nibble (C..F) picks one bit, and the
-  // entry of its low nibble holds that bit when the byte is wanted.
-  const __m256i low_table = _mm256_broadcastsi128_si256(
-      _mm_load_si128(reinterpret_cast<const __m128i*>(leads.low.data())));
-  const __m256i high_table = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 0, 0,
-                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i zero = _mm256_setzero_si256();
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = from;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i lo = _mm256_shuffle_epi8(low_table, _mm256_and_si256(v, nibble));
-    const __m256i hi =
-        _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-    auto hits = static_cast<unsigned>(
-        ~_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero)));
-    // Every lead of the block is checked before the next block is loaded.
-    while (hits != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(hits));
-      if (check == nullptr || check(context, at)) return at;
-      hits &= hits - 1;
-    }
-  }
-  for (; i < n; ++i) {
-    if (leads.has(static_cast<unsigned char>(p[i])) && (check == nullptr || check(context, i))) {
-      return i;
-    }
-  }
-  return kNotFound;
-}
 #endif
 
 }  // namespace
+
+#if defined(__x86_64__)
+bool byte_search_detail::has_avx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+#endif
 
 LiteralFinder::LiteralFinder(std::string_view needle, bool ascii_any_case) {
   needle_.reserve(needle.size());
@@ -200,15 +167,8 @@ std::size_t count_line_feeds(const char* data, std::size_t size) {
 
 std::size_t next_lead(std::string_view text, std::size_t from, const LeadBytes& leads,
                       LeadCheck check, const void* context) {
-#if defined(__x86_64__)
-  if (has_avx2()) return next_lead_avx2(text, from, leads, check, context);
-#endif
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (leads.has(static_cast<unsigned char>(text[i])) && (check == nullptr || check(context, i))) {
-      return i;
-    }
-  }
-  return kNotFound;
+  return next_lead_if(text, from, leads,
+                      [&](std::size_t at) { return check == nullptr || check(context, at); });
 }
 
 }  // namespace scrivlet

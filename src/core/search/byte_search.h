@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace scrivlet {
 
 inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
@@ -60,5 +64,63 @@ using LeadCheck = bool (*)(const void* context, std::size_t at);
 // (when given) accepts, or kNotFound.
 std::size_t next_lead(std::string_view text, std::size_t from, const LeadBytes& leads,
                       LeadCheck check = nullptr, const void* context = nullptr);
+
+namespace byte_search_detail {
+#if defined(__x86_64__)
+bool has_avx2();
+
+// Each byte is looked up twice by its nibbles: its high nibble (C..F) picks one bit, and the
+// entry of its low nibble holds that bit when the byte is wanted. The check is compiled into
+// the loop, so a lead that turns out not to be wanted costs no call.
+template <typename Check>
+__attribute__((target("avx2,bmi"))) std::size_t next_lead_avx2(std::string_view text,
+                                                               std::size_t from,
+                                                               const LeadBytes& leads,
+                                                               const Check& check) {
+  const __m256i low_table = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(leads.low.data())));
+  const __m256i high_table = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 0, 0,
+                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = from;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i lo = _mm256_shuffle_epi8(low_table, _mm256_and_si256(v, nibble));
+    const __m256i hi =
+        _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    auto hits = static_cast<unsigned>(
+        ~_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero)));
+    // Every lead of the block is checked before the next block is loaded.
+    while (hits != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(hits));
+      if (check(at)) return at;
+      hits &= hits - 1;
+    }
+  }
+  for (; i < n; ++i) {
+    if (leads.has(static_cast<unsigned char>(p[i])) && check(i)) return i;
+  }
+  return kNotFound;
+}
+#endif
+}  // namespace byte_search_detail
+
+// next_lead with the check given as a callable `bool(std::size_t at)`, compiled in.
+template <typename Check>
+std::size_t next_lead_if(std::string_view text, std::size_t from, const LeadBytes& leads,
+                         const Check& check) {
+#if defined(__x86_64__)
+  if (byte_search_detail::has_avx2()) {
+    return byte_search_detail::next_lead_avx2(text, from, leads, check);
+  }
+#endif
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (leads.has(static_cast<unsigned char>(text[i])) && check(i)) return i;
+  }
+  return kNotFound;
+}
 
 }  // namespace scrivlet

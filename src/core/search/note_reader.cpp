@@ -9,22 +9,9 @@
 #include <cstring>
 
 #include "core/common/unique_fd.h"
+#include "core/search/byte_search.h"
 
 namespace scrivlet {
-namespace {
-
-std::size_t count_line_feeds(std::string_view text) {
-  std::size_t count = 0;
-  const char* at = text.data();
-  const char* end = text.data() + text.size();
-  while (const void* nl = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
-    ++count;
-    at = static_cast<const char*>(nl) + 1;
-  }
-  return count;
-}
-
-}  // namespace
 
 NoteRead read_note_lines(const std::string& path, const NoteReadLimits& limits, std::string& buffer,
                          const std::function<bool()>& stop, const NotePieceHandler& piece) {
@@ -41,7 +28,7 @@ NoteRead read_note_lines(const std::string& path, const NoteReadLimits& limits, 
   auto hand_over = [&](std::size_t bytes, std::size_t consumed) {
     const std::string_view text(buffer.data(), bytes);
     result = piece(text, line);
-    line += count_line_feeds(text) + (consumed > bytes ? 1 : 0);
+    line += count_line_feeds(text.data(), text.size()) + (consumed > bytes ? 1 : 0);
     std::memmove(buffer.data(), buffer.data() + consumed, held - consumed);
     held -= consumed;
   };

@@ -101,25 +101,17 @@ std::size_t next_watched(std::string_view text, std::size_t from, const CodePoin
     }
     return kNotFound;
   }
-  // Only the code points whose first byte some member shares are looked at.
-  struct Context {
-    std::string_view text;
-    const CodePointSet& watch;
-  } context{text, watch};
-  return next_lead(
-      text, from, watch.leads(),
-      [](const void* raw, std::size_t i) {
-        const auto& c = *static_cast<const Context*>(raw);
-        const auto* s = reinterpret_cast<const unsigned char*>(c.text.data());
-        const unsigned char b0 = s[i];
-        if (b0 >= 0xE0 && b0 < 0xF0) {
-          const std::uint32_t block =
-              (static_cast<std::uint32_t>(b0 & 0x0F) << 6) | (s[i + 1] & 0x3FU);
-          return c.watch.block_has(block) && c.watch.has((block << 6) | (s[i + 2] & 0x3FU));
-        }
-        return c.watch.has(decode_utf8(c.text, i).code_point);
-      },
-      &context);
+  // Only the code points whose first byte some member shares are looked at; a three-byte one
+  // (CJK punctuation, full-width forms) by its block of 64 first, then by itself.
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  return next_lead_if(text, from, watch.leads(), [&](std::size_t i) {
+    const unsigned char b0 = s[i];
+    if (b0 >= 0xE0 && b0 < 0xF0) {
+      const std::uint32_t block = (static_cast<std::uint32_t>(b0 & 0x0F) << 6) | (s[i + 1] & 0x3FU);
+      return watch.block_has(block) && watch.has((block << 6) | (s[i + 2] & 0x3FU));
+    }
+    return watch.has(decode_utf8(text, i).code_point);
+  });
 }
 
 std::size_t utf16_length(std::string_view text) {
