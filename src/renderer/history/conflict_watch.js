@@ -7,10 +7,9 @@
 // deps: listDir(folder), searchFiles(root, query, limit), trashEntry(path), readFile(path),
 // docs, root() -> the open folder, relist(folder), openMerge(job), flash(msg), doc.
 import { LatestRequest } from '../common/latest_request.js';
-import { baseName } from '../common/status_text.js';
 import { conflictMarks, conflictPairs, isSyncToolPath, markTip, parseConflictName } from './conflict_names.js';
 import { hasConflictMarkers } from './conflict_markers.js';
-import { failureMessage } from './history_client.js';
+import { baseName, failureOriginal } from '../common/status_text.js';
 
 // Words in the copies' names that find them in a search of the whole folder by name.
 const COPY_QUERIES = ['.sync-conflict-', 'conflicted copy'];
@@ -82,7 +81,7 @@ export class ConflictWatch {
     try {
       copies = await this.copiesOf(tab.path);
     } catch (e) {
-      console.error('listing the note folder for conflict copies failed', failureMessage(e));
+      console.error('listing the note folder for conflict copies failed', failureOriginal(e));
     }
     if (!this.checks.isLatest(tag)) return;
     const git = hasConflictMarkers(tab.doc);
@@ -141,7 +140,7 @@ export class ConflictWatch {
     try {
       await this.d.trashEntry(job.copy);
     } catch (e) {
-      this.d.flash(`冲突副本未能移到回收站：${failureMessage(e)}`);
+      this.d.flash(`冲突副本未能移到回收站：${failureOriginal(e)}`);
       return;
     }
     this.d.flash(`已将冲突副本「${baseName(job.copy)}」移到回收站`);

@@ -5,9 +5,9 @@
 // deps: client (HistoryClient), root() -> the open folder or null, relist(folder), open(path),
 // flash(msg), doc.
 import { LatestRequest } from '../common/latest_request.js';
-import { baseName } from '../common/status_text.js';
+import { baseName, failureOriginal } from '../common/status_text.js';
 import { buildModalFrame } from './modal_frame.js';
-import { failureMessage, UNAVAILABLE } from './history_client.js';
+import { UNAVAILABLE } from './history_client.js';
 import { formatBytes, formatTime } from './version_list.js';
 
 const NO_ROOT = '尚未打开文件夹';
@@ -75,7 +75,7 @@ export class DeletedPanel {
     try {
       entries = await this.d.client.deleted(root);
     } catch (e) {
-      if (this.loads.isLatest(tag)) this.say(failureMessage(e), true);
+      if (this.loads.isLatest(tag)) this.say(failureOriginal(e), true);
       return;
     }
     if (!this.loads.isLatest(tag) || !this.isOpen()) return;
@@ -125,7 +125,7 @@ export class DeletedPanel {
     try {
       path = await this.d.client.restoreDeleted(entry.path, entry.id);
     } catch (e) {
-      this.say(failureMessage(e), true);
+      this.say(failureOriginal(e), true);
       return false;
     }
     this.close();

@@ -5,8 +5,6 @@ import { normalizeDeleted, normalizeVersions } from './version_list.js';
 
 export const UNAVAILABLE = '浏览器预览模式没有版本历史';
 
-export const failureMessage = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
-
 export class HistoryClient {
   // bridge: the page's bridge (`inHost`, `history(name, args)`).
   constructor(bridge) {

@@ -6,10 +6,10 @@
 //
 // deps: client (HistoryClient), view (the tab's editor), docs, isDark(), flash(msg), doc.
 import { LatestRequest } from '../common/latest_request.js';
-import { baseName } from '../common/status_text.js';
+import { baseName, failureOriginal } from '../common/status_text.js';
 import { buildModalFrame } from './modal_frame.js';
 import { createMergePane, isChunkCopy } from './merge_pane.js';
-import { failureMessage, UNAVAILABLE } from './history_client.js';
+import { UNAVAILABLE } from './history_client.js';
 import { formatBytes, formatTime, reasonLabel } from './version_list.js';
 import { applyAsOneStep } from './tab_edit.js';
 
@@ -91,7 +91,7 @@ export class HistoryPanel {
     try {
       versions = await this.d.client.versions(tab.path);
     } catch (e) {
-      if (this.loads.isLatest(tag)) this.say(failureMessage(e));
+      if (this.loads.isLatest(tag)) this.say(failureOriginal(e));
       return;
     }
     if (!this.loads.isLatest(tag) || this.tab !== tab || !this.isOpen()) return;
@@ -152,7 +152,7 @@ export class HistoryPanel {
     try {
       text = await this.d.client.read(this.tab.path, version.id);
     } catch (e) {
-      if (this.reads.isLatest(tag)) this.say(failureMessage(e));
+      if (this.reads.isLatest(tag)) this.say(failureOriginal(e));
       return;
     }
     if (!this.reads.isLatest(tag) || !this.isOpen()) return;

@@ -5,8 +5,8 @@
 // app/app.js use (after the sidebar panels exist):
 //   panels.history = installHistory({ bridge, docs, view, panels, actions, getSettings, isDark,
 //     flash: flashStatus, notice: () => unsaved?.notice });
-import { baseName } from '../common/status_text.js';
-import { HistoryClient, failureMessage } from './history_client.js';
+import { baseName, failureOriginal } from '../common/status_text.js';
+import { HistoryClient } from './history_client.js';
 import { HistoryPanel } from './history_panel.js';
 import { MergePanel } from './merge_panel.js';
 import { DeletedPanel } from './deleted_panel.js';
@@ -42,7 +42,7 @@ export function installHistory({ bridge, docs, view, panels, actions, getSetting
       try {
         theirs = String(await bridge.readFile(copy));
       } catch (e) {
-        flash(`读取冲突副本失败：${failureMessage(e)}`);
+        flash(`读取冲突副本失败：${failureOriginal(e)}`);
         return false;
       }
       const kind = parseConflictName(baseName(copy))?.kind ?? 'syncthing';
@@ -97,7 +97,7 @@ export function installHistory({ bridge, docs, view, panels, actions, getSetting
     if (!client.available) return Promise.resolve(null);
     const s = getSettings();
     return client.setBudget(s.historyDays, s.historyMegabytes).catch((e) => {
-      console.error('history budget not set', failureMessage(e));
+      console.error('history budget not set', failureOriginal(e));
       return null;
     });
   }
@@ -125,7 +125,7 @@ export function installHistory({ bridge, docs, view, panels, actions, getSetting
     // deletion. Failures are logged; nothing waits for them.
     record(path, content, reason) {
       if (!client.available || typeof path !== 'string' || typeof content !== 'string') return;
-      client.record(path, content, reason).catch((e) => console.error('history record failed', failureMessage(e)));
+      client.record(path, content, reason).catch((e) => console.error('history record failed', failureOriginal(e)));
     },
     folderChanged: (folder) => watch.folderChanged(folder),
   };

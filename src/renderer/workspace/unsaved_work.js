@@ -12,8 +12,8 @@ import { RecoveryJournal } from '../recovery/recovery_journal.js';
 import { journalStore } from '../recovery/journal_store.js';
 import { JournalEncoder } from '../recovery/journal_encoder.js';
 import { tabText } from './tab_text.js';
+import { failureOriginal } from '../common/status_text.js';
 
-const messageOf = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
 
 export function restoredMessage(count, changed) {
   const base = `已恢复 ${count} 个上次未保存的文档`;
@@ -85,7 +85,7 @@ export function installUnsavedWork({ docs, view, bridge, panels, flash, test = n
   // The user chose to quit without saving: nothing of this run is to come back.
   async function discard() {
     journal.stop();
-    await journal.clear().catch((e) => console.error('journal not cleared', messageOf(e)));
+    await journal.clear().catch((e) => console.error('journal not cleared', failureOriginal(e)));
   }
 
   if (test) {
